@@ -1,0 +1,33 @@
+# The front door over the CMake presets: `make` builds the plug-in and shows it working,
+# `make test` builds everything and runs every test.
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps plugin native demo test clean
+
+all: plugin demo
+
+deps:
+	@tools/install-deps
+
+plugin: deps
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows --parallel $(JOBS)
+	@mkdir -p dist && cp build/windows/src/Plumewake.asi dist/Plumewake.asi
+	@echo "built dist/Plumewake.asi"
+
+native: deps
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native --parallel $(JOBS)
+
+demo: native
+	@build/native/tests/plumewake-demo
+
+test: plugin native
+	@status=0; \
+	ctest --preset native || status=1; \
+	ctest --preset windows || status=1; \
+	tools/wine-stop; \
+	exit $$status
+
+clean:
+	rm -rf build dist

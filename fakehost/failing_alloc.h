@@ -1,0 +1,8 @@
+// Makes the plug-in's 256-byte text blocks fail on demand: the native bench replaces the
+// non-throwing array allocation, which only formatBuffer uses.
+#pragma once
+
+// How many of the next block allocations fail; a negative count makes every one fail.
+extern long failingBlockAllocations;
+// Block allocations asked for so far.
+extern unsigned long long blockAllocations;
