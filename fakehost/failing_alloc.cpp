@@ -2,12 +2,15 @@
 
 #include <new>
 
+long blockAllocationsBeforeFailing = 0;
 long failingBlockAllocations = 0;
 unsigned long long blockAllocations = 0;
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     ++blockAllocations;
-    if (failingBlockAllocations != 0) {
+    if (blockAllocationsBeforeFailing > 0) {
+        --blockAllocationsBeforeFailing;
+    } else if (failingBlockAllocations != 0) {
         if (failingBlockAllocations > 0) {
             --failingBlockAllocations;
         }

@@ -2,7 +2,9 @@
 // non-throwing array allocation, which only formatBuffer uses.
 #pragma once
 
-// How many of the next block allocations fail; a negative count makes every one fail.
+// How many block allocations succeed before the failures begin.
+extern long blockAllocationsBeforeFailing;
+// How many block allocations then fail; a negative count makes every one fail.
 extern long failingBlockAllocations;
 // Block allocations asked for so far.
 extern unsigned long long blockAllocations;

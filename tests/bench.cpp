@@ -30,6 +30,7 @@ void resetPluginState() {
     lastUpdateTick = 0;
     delete[] formatBuffer;
     formatBuffer = nullptr;
+    blockAllocationsBeforeFailing = 0;
     failingBlockAllocations = 0;
 }
 
