@@ -29,7 +29,7 @@ const NativeInfo knownNatives[] = {
     {0x8702416E512EC454, "isParticleAssetLoaded", "t"},
     {0xB80D8756B4668AB6, "requestParticleAsset", "t"},
     {0x6C38AF3693A69A91, "useParticleAsset", "t"},
-    {0x1AE42C1660FD6517, "startLoopedOnEntity", "tiffffffcccc"},
+    {0x1AE42C1660FD6517, "startLoopedOnEntity", "tifffffffccc"},
     {0xC6EB449E33977F0B, "startLoopedOnEntityBone", "tiffffffifccc"},
     {0x5F61EBBE1A00F96D, "releaseParticleAsset", "t"},
     {0x7F8F65877F88783B, "setLoopedColor", "ifffc"},

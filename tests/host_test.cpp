@@ -1,1 +1,132 @@
+// Module entry, the script's start-up order and the encoding of every native call.
+#include <cfloat>
+#include <filesystem>
+#include <functional>
+
 #include "bench.h"
+#include "entry.h"
+#include "natives.h"
+
+namespace {
+
+TEST_F(Bench, DllMainActsOnTheReasonAlone) {
+    struct Case {
+        DWORD reason;
+        std::vector<std::string> events;
+    } cases[] = {
+        {DLL_PROCESS_ATTACH, {"register 0x7FF612340000"}},
+        {DLL_PROCESS_DETACH, {"unregister 0x7FF612340000"}},
+        {DLL_THREAD_ATTACH, {}},
+        {DLL_THREAD_DETACH, {}},
+        {99, {}}, // a reason the loader might add later
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.reason);
+        resetHost();
+        EXPECT_EQ(DllMain(benchModule, row.reason, reinterpret_cast<LPVOID>(0x1)), 1);
+        EXPECT_EQ(transcript(), row.events);
+        if (row.reason == DLL_PROCESS_ATTACH) {
+            EXPECT_EQ(registeredEntry, &ScriptMain);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(workDir)) << "DllMain must not open a file";
+    }
+}
+
+TEST_F(Bench, ScriptThatNeverRunsTouchesNoFile) {
+    writeFile("Plumewake.log", "stale\n");
+    DllMain(benchModule, DLL_PROCESS_ATTACH, nullptr);
+    DllMain(benchModule, DLL_PROCESS_DETACH, nullptr);
+    EXPECT_EQ(readFile("Plumewake.log"), "stale\n");
+}
+
+TEST_F(Bench, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedByOne) {
+    // No settings file: the loop is entered all the same, on control 0.
+    world.vehicle = 7;
+    world.clock = 1000;
+    loadAndStart();
+    std::vector<std::string> decision = {"playerCharacter() -> 1", "vehicleOfCharacter(1, 0) -> 7",
+                                         "isControlJustPressed(0, 0) -> 0",
+                                         "isControlPressed(0, 0) -> 0", "wait 0"};
+    std::vector<std::string> expected = {"register 0x7FF612340000"};
+    expected.insert(expected.end(), decision.begin(), decision.end());
+    EXPECT_EQ(transcript(), expected);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"control toggle smoke 0", "before read colors"}));
+
+    std::size_t mark = hostEvents.size();
+    step();
+    step();
+    decide();
+    std::vector<std::string> idle = {"playerCharacter() -> 1", "vehicleOfCharacter(1, 0) -> 7", "wait 0"};
+    expected = idle;
+    expected.insert(expected.end(), idle.begin(), idle.end());
+    expected.insert(expected.end(), decision.begin(), decision.end());
+    EXPECT_EQ(transcriptFrom(mark), expected);
+}
+
+// Every wrapper against the host's own table: label (from the hash), slot count and encodings.
+TEST_F(Bench, EveryNativeWrapperPushesItsSlotsInOrder) {
+    const Vector3 offset(0.5f, -1.0f, 0.0f);
+    const Vector3 rotation(0.0f, 180.0f, -2.5f);
+    struct Case {
+        std::function<void()> call;
+        std::string line;
+    } cases[] = {
+        {[] { playerCharacter(); }, "playerCharacter() -> 1"},
+        {[] { vehicleOfCharacter(1, 0); }, "vehicleOfCharacter(1, 0) -> 0"},
+        {[] { isControlJustPressed(0, -86); }, "isControlJustPressed(0, -86) -> 0"},
+        {[] { isControlPressed(0, 86); }, "isControlPressed(0, 86) -> 0"},
+        {[] { boneIndexByName(-5, "exhaust_2"); }, "boneIndexByName(-5, \"exhaust_2\") -> -1"},
+        {[] { isParticleAssetLoaded("core"); }, "isParticleAssetLoaded(\"core\") -> 1"},
+        {[] { requestParticleAsset("core"); }, "requestParticleAsset(\"core\") -> 0"},
+        {[] { useParticleAsset("core"); }, "useParticleAsset(\"core\") -> 0"},
+        {[&] { startLoopedOnEntity("smoke", 7, offset, rotation, 0.3f); },
+         "startLoopedOnEntity(\"smoke\", 7, 0.5, -1, 0, 0, 180, -2.5, 0.3, 0, 1, 0) -> 100"},
+        {[&] { startLoopedOnEntityBone("smoke", 7, offset, rotation, 12, 1.5f); },
+         "startLoopedOnEntityBone(\"smoke\", 7, 0.5, -1, 0, 0, 180, -2.5, 12, 1.5, 0, 1, 0) -> 100"},
+        {[] { releaseParticleAsset("core"); }, "releaseParticleAsset(\"core\") -> 0"},
+        {[] { setLoopedColor(-1, 255.0f, -1.5f, 0.25f); }, "setLoopedColor(-1, 255, -1.5, 0.25, 0) -> 0"},
+        {[] { stopLooped(42); }, "stopLooped(42, 0) -> 0"},
+        {[] { removeParticleFx(0); }, "removeParticleFx(0, 0) -> 0"},
+        {[] { removeParticleFxFromEntity(-7); }, "removeParticleFxFromEntity(-7) -> 0"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.line);
+        resetHost();
+        row.call();
+        EXPECT_EQ(transcript(), std::vector<std::string>{row.line});
+    }
+}
+
+TEST_F(Bench, SlotsCarryTheExactBits) {
+    setLoopedColor(-1, 0.3f, FLT_MAX, -0.0f);
+    ASSERT_EQ(hostEvents.size(), 1u);
+    EXPECT_EQ(hostEvents[0].slots, (std::vector<std::uint64_t>{
+                                       0x00000000FFFFFFFF, // high half zero whatever the sign
+                                       0x000000003E99999A, // 0.3f
+                                       0x000000007F7FFFFF, // FLT_MAX
+                                       0x0000000080000000, // -0.0f
+                                       0}));
+
+    resetHost();
+    const char* name = "exhaust_3";
+    boneIndexByName(INT32_MIN, name);
+    ASSERT_EQ(hostEvents.size(), 1u);
+    EXPECT_EQ(hostEvents[0].slots,
+              (std::vector<std::uint64_t>{0x0000000080000000, reinterpret_cast<std::uintptr_t>(name)}));
+    EXPECT_EQ(hostEvents[0].texts[1], "exhaust_3");
+}
+
+TEST_F(Bench, ResultIsTheSignedLowHalfOfTheSlot) {
+    struct Case {
+        std::int32_t answer;
+        std::uint64_t upperHalf;
+    } cases[] = {{-7, 0}, {-1, 0xDEADBEEF00000000}, {INT32_MAX, 0xFFFFFFFF00000000}, {0, 1ull << 32}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.answer);
+        world.character = row.answer;
+        world.resultHighHalf = row.upperHalf;
+        EXPECT_EQ(playerCharacter(), row.answer);
+    }
+}
+
+} // namespace
