@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo test clean
+.PHONY: all deps plugin native demo test clean sanitize
 
 all: plugin demo
 
@@ -19,12 +19,18 @@ native: deps
 	@cmake --preset native >/dev/null
 	@cmake --build --preset native --parallel $(JOBS)
 
+# The native bench again under AddressSanitizer and UBSan, with the settings fuzzer (clang).
+sanitize: deps
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize --parallel $(JOBS)
+
 demo: native
 	@build/native/tests/plumewake-demo
 
-test: plugin native
+test: plugin native sanitize
 	@status=0; \
 	ctest --preset native || status=1; \
+	ctest --preset sanitize || status=1; \
 	ctest --preset windows || status=1; \
 	tools/wine-stop; \
 	exit $$status
