@@ -8,15 +8,11 @@
 #include <sstream>
 
 #include "entry.h"
-#include "log.h"
-#include "settings.h"
+#include "reset_state.h"
 #include "smoke.h"
 
 void resetPluginState() {
-    if (logStream.is_open()) {
-        logStream.close();
-    }
-    logStream.clear();
+    resetLogAndSettings();
     bool wasUnloaded = world.unloaded;
     std::size_t recorded = hostEvents.size();
     for (LoopedEffect* effect : activeEffects) {
@@ -25,11 +21,7 @@ void resetPluginState() {
     hostEvents.resize(recorded);
     world.unloaded = wasUnloaded;
     activeEffects.clear();
-    smokeColors.clear();
-    toggleControl = 0;
     lastUpdateTick = 0;
-    delete[] formatBuffer;
-    formatBuffer = nullptr;
     blockAllocationsBeforeFailing = 0;
     failingBlockAllocations = 0;
 }

@@ -1,0 +1,98 @@
+// The formatting and settings tables, run in the Windows build under Wine: its C runtime, its
+// streams and its text mode are not the native bench's.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform.h"
+#include "format_cases.h"
+#include "reset_state.h"
+#include "settings_cases.h"
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string& what, const std::string& got, const std::string& expected) {
+    if (ok) {
+        ++passed;
+        return;
+    }
+    ++failed;
+    std::printf("FAILED %s\n  got:      %s\n  expected: %s\n", what.c_str(), got.c_str(), expected.c_str());
+}
+
+std::string readBytes(const char* name) {
+    std::ifstream file(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::string join(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+void checkFormatting() {
+    for (const FormatCase& row : formatCases) {
+        std::string got = formatted(row);
+        check(got == row.expected, "format", got, row.expected);
+    }
+}
+
+void checkLineEnds() {
+    resetLogAndSettings();
+    std::ofstream("Plumewake.log", std::ios::binary) << "stale\n";
+    openLog();
+    logLine("control pressed");
+    logValue("check bone index %u", 3);
+    logLine("");
+    std::string got = readBytes("Plumewake.log");
+    check(got == "control pressed\r\ncheck bone index 3\r\n\r\n", "CRLF line ends", got, "");
+}
+
+void checkSettings() {
+    for (const SettingsCase& row : settingsCases()) {
+        resetLogAndSettings();
+        std::filesystem::remove_all("Plumewake.ini");
+        if (row.content && std::string(row.content) == "<dir>") {
+            std::filesystem::create_directory("Plumewake.ini");
+        } else if (row.content) {
+            std::ofstream("Plumewake.ini", std::ios::binary) << std::string(row.content, row.size);
+        }
+        openLog();
+        readSettings();
+        std::string what = std::string("settings: ") + row.what;
+        check(toggleControl == row.control, what + ": control", std::to_string(toggleControl),
+              std::to_string(row.control));
+        std::vector<std::vector<float>> colors;
+        for (const SmokeColor& color : smokeColors) {
+            colors.push_back({color.r, color.g, color.b, color.scale});
+        }
+        check(colors == row.colors, what + ": colours", std::to_string(colors.size()),
+              std::to_string(row.colors.size()));
+        std::vector<std::string> lines = {"control toggle smoke " + std::to_string(row.control),
+                                          "before read colors"};
+        lines.insert(lines.end(), row.colorLines.begin(), row.colorLines.end());
+        std::string got = readBytes("Plumewake.log");
+        check(got == join(lines), what + ": log", got, join(lines));
+    }
+    std::filesystem::remove_all("Plumewake.ini");
+}
+
+} // namespace
+
+int main() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    checkFormatting();
+    checkLineEnds();
+    checkSettings();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
