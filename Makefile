@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo test clean sanitize
+.PHONY: all deps plugin native demo test clean sanitize fuzz
 
 all: plugin demo
 
@@ -23,6 +23,11 @@ native: deps
 sanitize: deps
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize --parallel $(JOBS)
+
+# The settings fuzzer for FUZZ_SECONDS, with its executions and coverage.
+FUZZ_SECONDS ?= 60
+fuzz: sanitize
+	@fuzz/run build/sanitize/fuzz/settings_fuzzer $(FUZZ_SECONDS)
 
 demo: native
 	@build/native/tests/plumewake-demo

@@ -1,0 +1,116 @@
+// Feeds arbitrary bytes to readSettings as the content of Plumewake.ini and checks what it made of
+// them: besides no crash, leak or sanitizer report, the globals and the log must agree exactly.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "log.h"
+#include "settings.h"
+
+namespace {
+
+// The fuzzer's own directory, where it keeps its corpus and artifacts, and the private one with
+// the two files; each input is run in the latter.
+std::filesystem::path homeDir;
+std::filesystem::path fileDir;
+
+void fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "settings invariant broken: %s\n%s\n", what, detail.c_str());
+    std::filesystem::current_path(homeDir);
+    std::abort();
+}
+
+std::string readWhole(const char* name) {
+    std::ifstream file(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// Every number the reader takes needs at least one digit, and no two numbers share a run of
+// digits, so the runs bound how many numbers a file can yield.
+std::size_t digitRuns(const std::uint8_t* data, std::size_t size) {
+    std::size_t runs = 0;
+    bool inRun = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        bool digit = data[i] >= '0' && data[i] <= '9';
+        runs += digit && !inRun;
+        inRun = digit;
+    }
+    return runs;
+}
+
+std::string line(const char* format, double r, double g, double b, double scale) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, r, g, b, scale);
+    return std::string(text) + "\n";
+}
+
+// The log that the globals call for: the control line, the marker, one colour line per group.
+std::string expectedLog() {
+    char control[64];
+    std::snprintf(control, sizeof control, "control toggle smoke %i\n", toggleControl);
+    std::string log = std::string(control) + "before read colors\n";
+    for (const SmokeColor& color : smokeColors) {
+        log += line("color r:%5.3f g:%5.3f b:%5.3f scale:%5.3f", static_cast<double>(color.r),
+                    static_cast<double>(color.g), static_cast<double>(color.b),
+                    static_cast<double>(color.scale));
+    }
+    return log;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Both files live in a private directory, in memory when the machine offers it.
+    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm"
+                                                                      : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "plumewake-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    homeDir = std::filesystem::current_path();
+    fileDir = pattern;
+    std::atexit([] { std::filesystem::remove_all(fileDir); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::filesystem::current_path(fileDir);
+    {
+        std::ofstream ini("Plumewake.ini", std::ios::binary | std::ios::trunc);
+        ini.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    // The globals as at module load, and a fresh log, for every input.
+    toggleControl = 0;
+    smokeColors.clear();
+    if (logStream.is_open()) {
+        logStream.close();
+    }
+    logStream.clear();
+    openLog();
+
+    readSettings();
+    logStream.flush();
+
+    std::size_t runs = digitRuns(data, size);
+    if (!smokeColors.empty() && 4 * smokeColors.size() + 1 > runs) {
+        fail("more colour groups than the numbers in the file allow",
+             std::to_string(smokeColors.size()) + " groups from " + std::to_string(runs) + " digit runs");
+    }
+    std::string log = readWhole("Plumewake.log");
+    std::string expected = expectedLog();
+    if (log != expected) {
+        fail("the log is not the control line, the marker and one line per stored group",
+             "log:\n" + log + "expected:\n" + expected);
+    }
+    std::filesystem::current_path(homeDir);
+    return 0;
+}
