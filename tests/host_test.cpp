@@ -6,6 +6,7 @@
 #include "bench.h"
 #include "entry.h"
 #include "natives.h"
+#include "smoke.h"
 
 namespace {
 
@@ -61,6 +62,19 @@ TEST_F(Bench, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedByOne) 
     expected.insert(expected.end(), idle.begin(), idle.end());
     expected.insert(expected.end(), decision.begin(), decision.end());
     EXPECT_EQ(transcriptFrom(mark), expected);
+}
+
+TEST_F(Bench, WithoutALogTheScriptStillReadsItsSettingsAndRuns) {
+    std::filesystem::create_directory("Plumewake.log");
+    writeFile("Plumewake.ini", "86\n255 0 0 1.5\n");
+    world.vehicle = 7;
+    world.bones[7] = {{"exhaust", 3}};
+    world.justPressed = 1;
+    loadAndStart();
+    EXPECT_EQ(transcript().at(3), "isControlJustPressed(0, 86) -> 1");
+    EXPECT_EQ(transcript().back(), "wait 0");
+    ASSERT_EQ(activeEffects.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty("Plumewake.log"));
 }
 
 // Every wrapper against the host's own table: label (from the hash), slot count and encodings.
