@@ -70,6 +70,7 @@ TEST_F(Bench, WithoutALogTheScriptStillReadsItsSettingsAndRuns) {
     world.vehicle = 7;
     world.bones[7] = {{"exhaust", 3}};
     world.justPressed = 1;
+    world.clock = 1000;
     loadAndStart();
     EXPECT_EQ(transcript().at(3), "isControlJustPressed(0, 86) -> 1");
     EXPECT_EQ(transcript().back(), "wait 0");
