@@ -120,6 +120,66 @@ std::int32_t answer(const HostEvent& call) {
     }
 }
 
+LiveEffect* findLive(std::int32_t handle) {
+    for (LiveEffect& effect : world.liveEffects) {
+        if (effect.handle == handle) {
+            return &effect;
+        }
+    }
+    return nullptr;
+}
+
+void effectBreach(const HostEvent& call, const std::string& what) {
+    world.effectBreaches.push_back(nativeLabel(call.hash) + ": " + what);
+}
+
+// Brings the ledger up to date with one answered native.
+void keepLedger(const HostEvent& call) {
+    bool onBone = call.hash == 0xC6EB449E33977F0B;
+    if (onBone || call.hash == 0x1AE42C1660FD6517) {
+        if (call.result == -1) {
+            return;
+        }
+        if (findLive(call.result)) {
+            effectBreach(call, "handed out handle " + std::to_string(call.result) + ", which is still live");
+        }
+        LiveEffect effect;
+        effect.handle = call.result;
+        effect.entity = slotInt(call, 1);
+        effect.bone = onBone ? slotInt(call, 8) : -1;
+        world.liveEffects.push_back(effect);
+        ++world.effectsStarted;
+        return;
+    }
+    bool color = call.hash == 0x7F8F65877F88783B;
+    bool stop = call.hash == 0x8F75998877616996;
+    bool remove = call.hash == 0xC401503DFE8D53CF;
+    if (!color && !stop && !remove) {
+        return;
+    }
+    std::int32_t handle = slotInt(call, 0);
+    if (handle == -1) {
+        effectBreach(call, "given effect handle -1");
+        return;
+    }
+    LiveEffect* effect = findLive(handle);
+    std::string which = "effect " + std::to_string(handle);
+    if (color || stop) {
+        if (!effect || effect->stopped) {
+            effectBreach(call, which + (effect ? " was stopped already" : " is not live"));
+        } else if (stop) {
+            effect->stopped = true;
+        }
+        return;
+    }
+    if (!effect) {
+        effectBreach(call, which + " is not live (removed twice, or never started)");
+        return;
+    }
+    world.liveEffects.erase(world.liveEffects.begin() + (effect - world.liveEffects.data()));
+    ++world.effectsRemoved;
+}
+
 std::string describeSlot(char kind, std::uint64_t slot, const std::string& text) {
     char buffer[64];
     bool upperClear = (slot >> 32) == 0;
@@ -230,6 +290,7 @@ std::uint64_t* hostNativeCall() {
     }
     pending.result = world.answerZero ? 0 : answer(pending);
     resultSlot = static_cast<std::uint32_t>(pending.result) | world.resultHighHalf;
+    keepLedger(pending);
     hostEvents.push_back(pending);
     return &resultSlot;
 }

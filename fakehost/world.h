@@ -9,6 +9,15 @@
 #include <string>
 #include <vector>
 
+// One looped effect in the host's own ledger, from its start native to its removal.
+struct LiveEffect {
+    std::int32_t handle = -1;
+    std::int32_t entity = 0;
+    // The bone it was started on; -1 for the entity itself.
+    std::int32_t bone = -1;
+    bool stopped = false;
+};
+
 struct HostWorld {
     std::int32_t character = 1;
     // The vehicle the character sits in; 0 = on foot.
@@ -32,6 +41,13 @@ struct HostWorld {
     std::uint64_t resultHighHalf = 0;
     // After unload the host takes no more calls: they are recorded as breaches, not answered.
     bool unloaded = false;
+    // The host's ledger, kept from the natives alone: effects started and not yet removed, in
+    // start order, and what the plug-in did wrong with effect handles. The breaches are kept apart
+    // from hostEvents, so that transcripts stay as they are.
+    std::vector<LiveEffect> liveEffects;
+    unsigned long long effectsStarted = 0;
+    unsigned long long effectsRemoved = 0;
+    std::vector<std::string> effectBreaches;
 };
 
 enum class HostEventKind { Native, Wait, Register, Unregister, Breach };
