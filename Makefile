@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo test clean sanitize fuzz
+.PHONY: all deps plugin native demo bench-demo test clean sanitize fuzz
 
 all: plugin demo
 
@@ -29,7 +29,20 @@ FUZZ_SECONDS ?= 60
 fuzz: sanitize
 	@fuzz/run build/sanitize/fuzz/settings_fuzzer $(FUZZ_SECONDS)
 
-demo: native
+# The real DLL in the bundled host under Wine, playing the default scenario: what the host
+# saw, then the log. The wine server is stopped afterwards, whatever the outcome.
+demo: plugin
+	@status=0; \
+	tools/wine-run build/windows/host/plumewake-host.exe --plugin dist/Plumewake.asi \
+	    --workdir build/demo host/scenarios/default.scenario || status=$$?; \
+	tools/wine-stop; \
+	if [ $$status -ne 0 ]; then \
+	    echo "make: the bundled host failed on host/scenarios/default.scenario (status $$status)" >&2; \
+	fi; \
+	exit $$status
+
+# The same press on and off in the native bench, without Wine.
+bench-demo: native
 	@build/native/tests/plumewake-demo
 
 test: plugin native sanitize
