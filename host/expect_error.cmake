@@ -1,16 +1,21 @@
-# Runs the host on a malformed scenario and checks that it refuses it cleanly: the exit status
-# for a malformed scenario and, on stderr, the message that the scenario's first line names
-# ("# error: NAME.scenario:LINE: message").
-file(STRINGS ${SCENARIO} first LIMIT_COUNT 1)
-string(REGEX REPLACE "^# error: " "" expected "${first}")
+# Runs the host on a scenario that it must refuse, and checks that it does so cleanly: the
+# exit status STATUS (default 2, a malformed scenario) and the message EXPECTED on stderr,
+# which defaults to what the scenario's first line names ("# error: NAME.scenario:LINE: ...").
+if(NOT DEFINED STATUS)
+    set(STATUS 2)
+endif()
+if(NOT DEFINED EXPECTED)
+    file(STRINGS ${SCENARIO} first LIMIT_COUNT 1)
+    string(REGEX REPLACE "^# error: " "" EXPECTED "${first}")
+endif()
 execute_process(COMMAND ${WINE_RUN} ${HOST} --plugin ${PLUGIN} --workdir ${WORKDIR} ${SCENARIO}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(STRIP "${err}" err)
-get_filename_component(name ${SCENARIO} NAME)
+# The host names the scenario as it was given; compare from its file name on.
 string(REGEX REPLACE "^[^:]*[/\\\\]([^/\\\\]+\\.scenario:)" "\\1" err "${err}")
-if(NOT status EQUAL 2)
-    message(FATAL_ERROR "exit status ${status}, expected 2\nstdout: ${out}\nstderr: ${err}")
+if(NOT status EQUAL STATUS)
+    message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\nstdout: ${out}\nstderr: ${err}")
 endif()
-if(NOT err STREQUAL expected)
-    message(FATAL_ERROR "stderr:   ${err}\nexpected: ${expected}")
+if(NOT err STREQUAL EXPECTED)
+    message(FATAL_ERROR "stderr:   ${err}\nexpected: ${EXPECTED}")
 endif()

@@ -203,9 +203,15 @@ public:
             }
             lines.push_back(line);
         }
+        for (; breachesShown_ < world.effectBreaches.size(); ++breachesShown_) {
+            lines.push_back("BREACH " + world.effectBreaches[breachesShown_]);
+        }
     }
 
     bool breached() const {
+        if (!world.effectBreaches.empty()) {
+            return true;
+        }
         for (const HostEvent& event : hostEvents) {
             if (event.kind == HostEventKind::Breach) {
                 return true;
@@ -297,6 +303,17 @@ private:
             throw RunError{"the plug-in is still loaded after FreeLibrary"};
         }
         dropScript();
+        collect();
+        // The plug-in leaves running trails to the host at unload; the host's ledger shows them.
+        if (!world.liveEffects.empty()) {
+            std::string left = "# still running in the host:";
+            for (const LiveEffect& effect : world.liveEffects) {
+                left += std::string(&effect == &world.liveEffects.front() ? " " : ", ") + "effect " +
+                        std::to_string(effect.handle) + " on entity " + std::to_string(effect.entity) +
+                        " bone " + std::to_string(effect.bone);
+            }
+            lines.push_back(left);
+        }
     }
 
     static DWORD WINAPI idleThread(LPVOID) { return 0; }
@@ -315,6 +332,7 @@ private:
     fs::path pluginPath_;
     HMODULE loadedModule_ = nullptr;
     std::size_t shown_ = 0;
+    std::size_t breachesShown_ = 0;
     std::int32_t pressAnswer_ = 0;
     std::uint64_t framesRun_ = 0;
 };
