@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo bench-demo test clean sanitize fuzz
+.PHONY: all deps plugin native demo bench-demo test clean sanitize fuzz soak
 
 all: plugin demo
 
@@ -28,6 +28,12 @@ sanitize: deps
 FUZZ_SECONDS ?= 60
 fuzz: sanitize
 	@fuzz/run build/sanitize/fuzz/settings_fuzzer $(FUZZ_SECONDS)
+
+# The long soak of the smoke controller: SOAK_FRAMES frames of the seeded random player
+# (SOAK_SEED picks the seed, to replay a breach).
+SOAK_FRAMES ?= 1000000
+soak: native
+	@build/native/tests/plumewake-soak --frames $(SOAK_FRAMES) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
 # The real DLL in the bundled host under Wine, playing the default scenario: what the host
 # saw, then the log. The wine server is stopped afterwards, whatever the outcome.
