@@ -1,0 +1,393 @@
+// Faults from outside the plug-in: a log that cannot be created or written, a settings file that
+// is not a file, text blocks that cannot be allocated, a host that answers nonsense. In each case
+// the script keeps running, the smoke toggles where the host allows, and nothing breaks.
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "bench.h"
+#include "entry.h"
+#include "log.h"
+
+namespace {
+
+const std::string settings = "86\n255 0 0 1.5\n0 0 255 1.5\n";
+
+// The log of a clean run of the fixture's scenario: start-up, a press on, a press off.
+const std::vector<std::string> cleanLog = {
+    "control toggle smoke 86",
+    "before read colors",
+    "color r:255.000 g:0.000 b:0.000 scale:1.500",
+    "color r:0.000 g:0.000 b:255.000 scale:1.500",
+    "control pressed",
+    "check bone for exhaust 0",
+    "check bone index 3",
+    "started particle fx",
+    "set color",
+    "check bone for exhaust 1",
+    "check bone index 4",
+    "started particle fx",
+    "set color",
+    "control pressed",
+    "removing smoke",
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// Root passes every permission check, so a read-only directory stops nobody in CI. Without
+// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH in its effective set a thread obeys the mode bits like
+// any user; a thread started meanwhile (the script's) inherits the reduced set and keeps it.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride() {
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        header.pid = 0;
+        if (syscall(SYS_capget, &header, saved) != 0) {
+            return;
+        }
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped = syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~WithoutPermissionOverride() {
+        if (dropped) {
+            syscall(SYS_capset, &header, saved);
+        }
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+private:
+    __user_cap_header_struct header{};
+    __user_cap_data_struct saved[2]{};
+    bool dropped = false;
+};
+
+// Whether this thread may create a file in `dir`.
+bool canCreateIn(const std::filesystem::path& dir) {
+    std::filesystem::path probe = dir / "probe";
+    bool created = std::ofstream(probe).is_open();
+    std::filesystem::remove(probe);
+    return created;
+}
+
+} // namespace
+
+class Faults : public Bench {
+protected:
+    void SetUp() override {
+        Bench::SetUp();
+        writeFile("Plumewake.ini", settings);
+        setUpWorld();
+    }
+
+    static void setUpWorld() {
+        world.vehicle = 7;
+        world.bones[7] = {{"exhaust", 3}, {"exhaust_2", 4}};
+        world.clock = 1000;
+    }
+
+    // Back to a freshly loaded module and a fresh world, for one more row of a table.
+    void reload() {
+        stopScript();
+        resetPluginState();
+        resetHost();
+        std::filesystem::remove_all("Plumewake.log");
+        setUpWorld();
+    }
+
+    struct Toggle {
+        unsigned long long startedByFirstPress = 0;
+        std::size_t liveAfterFirstPress = 0;
+        std::size_t liveAfterSecondPress = 0;
+    };
+
+    // A press on, then a press off with the resumptions that the removal spreads over.
+    Toggle toggleOnAndOff() {
+        Toggle toggle;
+        world.justPressed = 1;
+        decide();
+        world.justPressed = 0;
+        toggle.startedByFirstPress = world.effectsStarted;
+        toggle.liveAfterFirstPress = world.liveEffects.size();
+        world.justPressed = 1;
+        decide();
+        world.justPressed = 0;
+        step();
+        step();
+        toggle.liveAfterSecondPress = world.liveEffects.size();
+        return toggle;
+    }
+
+    // The script still answers every resumption with a wait, and nothing was misused.
+    void expectStillRunningAndClean() {
+        for (int i = 0; i < 3; ++i) {
+            world.clock += 250;
+            ASSERT_TRUE(resumeScript());
+            ASSERT_FALSE(hostEvents.empty());
+            EXPECT_EQ(hostEvents.back().kind, HostEventKind::Wait);
+        }
+        for (const std::string& line : transcript()) {
+            EXPECT_EQ(line.rfind("BREACH", 0), std::string::npos) << line;
+        }
+        EXPECT_EQ(world.effectBreaches, std::vector<std::string>());
+    }
+
+    void expectFullToggle(const Toggle& toggle) {
+        EXPECT_EQ(toggle.startedByFirstPress, 2u);
+        EXPECT_EQ(toggle.liveAfterFirstPress, 2u);
+        EXPECT_EQ(toggle.liveAfterSecondPress, 0u);
+    }
+};
+
+TEST_F(Faults, CleanRunIsTheReference) {
+    loadAndStart();
+    expectFullToggle(toggleOnAndOff());
+    EXPECT_EQ(logLines(), cleanLog);
+    expectStillRunningAndClean();
+}
+
+TEST_F(Faults, LogNameTakenByADirectory) {
+    std::filesystem::create_directory("Plumewake.log");
+    loadAndStart();
+    expectFullToggle(toggleOnAndOff());
+    EXPECT_TRUE(std::filesystem::is_directory("Plumewake.log"));
+    EXPECT_TRUE(std::filesystem::is_empty("Plumewake.log"));
+    EXPECT_FALSE(logStream.good());
+    expectStillRunningAndClean();
+}
+
+// The working directory is read-only: no log can be created, the settings are still read.
+TEST_F(Faults, LogInAReadOnlyDirectory) {
+    std::filesystem::path dir = std::filesystem::path(workDir) / "read-only";
+    std::filesystem::create_directory(dir);
+    std::filesystem::copy_file("Plumewake.ini", dir / "Plumewake.ini");
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                          std::filesystem::perms::group_read | std::filesystem::perms::group_exec);
+    std::filesystem::current_path(dir);
+    {
+        WithoutPermissionOverride asAnyUser;
+        if (canCreateIn(dir)) {
+            std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+            GTEST_SKIP() << "this machine cannot make a directory read-only for this process";
+        }
+        loadAndStart(); // the script's thread starts here, with the reduced rights
+    }
+    Toggle toggle = toggleOnAndOff();
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    expectFullToggle(toggle);
+    EXPECT_FALSE(fileExists("Plumewake.log"));
+    EXPECT_TRUE(logStream.fail());
+    expectStillRunningAndClean();
+}
+
+// A full device: the log opens, and its very first line fails.
+TEST_F(Faults, LogOnAFullDevice) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full on this machine";
+    }
+    std::filesystem::create_symlink("/dev/full", "Plumewake.log");
+    loadAndStart();
+    EXPECT_TRUE(logStream.bad());
+    expectFullToggle(toggleOnAndOff());
+    EXPECT_TRUE(std::filesystem::is_symlink("Plumewake.log"));
+    expectStillRunningAndClean();
+}
+
+// A write fails mid-run, in the middle of the first press: the file keeps exactly the bytes that
+// fitted, every later line is dropped, and the press still goes through.
+TEST_F(Faults, LogWriteFailsMidRun) {
+    const rlim_t limit = 200;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    loadAndStart();
+    Toggle toggle = toggleOnAndOff();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_LT(limit, joined(cleanLog).size());
+    EXPECT_EQ(readFile("Plumewake.log"), joined(cleanLog).substr(0, limit));
+    EXPECT_TRUE(logStream.bad());
+    expectFullToggle(toggle);
+    expectStillRunningAndClean();
+}
+
+// Without settings a press is recognised and starts nothing: there is no colour.
+TEST_F(Faults, SettingsFileThatIsNoFile) {
+    struct Case {
+        const char* row;
+        void (*arrange)();
+        // Done after the module is loaded and before its script first runs.
+        void (*betweenLoadAndStart)();
+    } cases[] = {
+        {"a directory", [] {
+             std::filesystem::remove("Plumewake.ini");
+             std::filesystem::create_directory("Plumewake.ini");
+         }, [] {}},
+        {"a dangling link", [] {
+             std::filesystem::remove("Plumewake.ini");
+             std::filesystem::create_symlink("gone.ini", "Plumewake.ini");
+         }, [] {}},
+        {"vanishes between load and start", [] {}, [] { std::filesystem::remove("Plumewake.ini"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        reload();
+        std::filesystem::remove_all("Plumewake.ini");
+        writeFile("Plumewake.ini", settings);
+        c.arrange();
+        DllMain(benchModule, DLL_PROCESS_ATTACH, nullptr);
+        c.betweenLoadAndStart();
+        resumeScript();
+        Toggle toggle = toggleOnAndOff();
+        EXPECT_EQ(toggle.startedByFirstPress, 0u);
+        EXPECT_EQ(logLines(), (std::vector<std::string>{"control toggle smoke 0", "before read colors",
+                                                        "control pressed", "control pressed"}));
+        expectStillRunningAndClean();
+        std::filesystem::remove_all("Plumewake.ini");
+    }
+}
+
+TEST_F(Faults, SettingsFileNotReadable) {
+    std::filesystem::permissions("Plumewake.ini", std::filesystem::perms::none);
+    {
+        WithoutPermissionOverride asAnyUser;
+        if (std::ifstream("Plumewake.ini").is_open()) {
+            std::filesystem::permissions("Plumewake.ini", std::filesystem::perms::owner_all);
+            GTEST_SKIP() << "this machine cannot make a file unreadable for this process";
+        }
+        loadAndStart();
+    }
+    Toggle toggle = toggleOnAndOff();
+    EXPECT_EQ(toggle.startedByFirstPress, 0u);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"control toggle smoke 0", "before read colors",
+                                                    "control pressed", "control pressed"}));
+    expectStillRunningAndClean();
+}
+
+// Every 256-byte block fails: each formatted line is empty, the first effect needs no formatted
+// name and starts, the second has no name to look up, and the next press removes the one.
+TEST_F(Faults, EveryTextBlockFails) {
+    failingBlockAllocations = -1;
+    loadAndStart();
+    Toggle toggle = toggleOnAndOff();
+    EXPECT_EQ(toggle.startedByFirstPress, 1u);
+    EXPECT_EQ(toggle.liveAfterSecondPress, 0u);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"", "before read colors", "", "", "control pressed", "", "",
+                                                    "started particle fx", "set color", "", "control pressed",
+                                                    "removing smoke"}));
+    EXPECT_EQ(formatBuffer, nullptr);
+    expectStillRunningAndClean();
+}
+
+// One block fails, each of the run's blocks in turn: its line comes out empty, except for the
+// bone name of the second colour, which ends that press's start after one effect.
+TEST_F(Faults, OneTextBlockFails) {
+    struct Case {
+        const char* row;
+        long failing; // the allocation that fails, counted from 1
+        int emptyLine; // index in the clean log, or -1
+        unsigned long long started;
+    } cases[] = {
+        {"control line", 1, 0, 2},
+        {"first colour line", 2, 2, 2},
+        {"second colour line", 3, 3, 2},
+        {"check bone for exhaust 0", 4, 5, 2},
+        {"check bone index 3", 5, 6, 2},
+        {"check bone for exhaust 1", 6, 9, 2},
+        {"bone name exhaust_2", 7, -1, 1},
+        {"check bone index 4", 8, 10, 2},
+        {"past the last block of the run", 9, -1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        reload();
+        blockAllocationsBeforeFailing = c.failing - 1;
+        failingBlockAllocations = 1;
+        loadAndStart();
+        Toggle toggle = toggleOnAndOff();
+        EXPECT_EQ(toggle.startedByFirstPress, c.started);
+        EXPECT_EQ(toggle.liveAfterSecondPress, 0u);
+        std::vector<std::string> expected = cleanLog;
+        if (c.emptyLine >= 0) {
+            expected[static_cast<std::size_t>(c.emptyLine)].clear();
+        } else if (c.started == 1) {
+            expected.erase(expected.begin() + 10, expected.begin() + 13);
+        }
+        EXPECT_EQ(logLines(), expected);
+        expectStillRunningAndClean();
+    }
+}
+
+// A host that answers 0 to everything puts the player in no vehicle: the script goes on taking
+// decisions that do nothing, and calls nothing but the two natives of every tick.
+TEST_F(Faults, HostAnswersZeroToEveryNative) {
+    world.answerZero = true;
+    loadAndStart();
+    Toggle toggle = toggleOnAndOff();
+    EXPECT_EQ(toggle.startedByFirstPress, 0u);
+    for (const HostEvent& event : hostEvents) {
+        if (event.kind == HostEventKind::Native) {
+            EXPECT_TRUE(event.hash == 0xD80958FC74E988A6 || event.hash == 0x9A9112A0FE9A4713) << describe(event);
+        }
+    }
+    EXPECT_EQ(logLines(), (std::vector<std::string>(cleanLog.begin(), cleanLog.begin() + 4)));
+    expectStillRunningAndClean();
+}
+
+// The host fails for a while with the smoke on, and recovers: the smoke stays on meanwhile, and
+// the next press after the recovery removes it.
+TEST_F(Faults, HostAnswersZeroForAWhileWithSmokeOn) {
+    loadAndStart();
+    world.justPressed = 1;
+    decide();
+    world.justPressed = 0;
+    ASSERT_EQ(world.liveEffects.size(), 2u);
+    world.answerZero = true;
+    world.justPressed = 1;
+    for (int i = 0; i < 5; ++i) {
+        decide();
+    }
+    EXPECT_EQ(world.liveEffects.size(), 2u);
+    world.answerZero = false;
+    decide();
+    world.justPressed = 0;
+    step();
+    step();
+    EXPECT_EQ(world.liveEffects.size(), 0u);
+    EXPECT_EQ(logLines(), cleanLog);
+    expectStillRunningAndClean();
+}
+
+// Garbage in the upper half of the result slot changes nothing: same natives, same log.
+TEST_F(Faults, GarbageInTheUpperHalfOfEveryResult) {
+    loadAndStart();
+    toggleOnAndOff();
+    const std::vector<std::string> cleanTranscript = transcript();
+    for (std::uint64_t garbage : {0xFFFFFFFF00000000ull, 0xDEADBEEF00000000ull, 0x0000000100000000ull}) {
+        SCOPED_TRACE(garbage);
+        reload();
+        world.resultHighHalf = garbage;
+        loadAndStart();
+        Toggle toggle = toggleOnAndOff();
+        expectFullToggle(toggle);
+        EXPECT_EQ(transcript(), cleanTranscript);
+        EXPECT_EQ(logLines(), cleanLog);
+        expectStillRunningAndClean();
+    }
+}
