@@ -1,10 +1,11 @@
 # Runs the host on a scenario that it must refuse, and checks that it does so cleanly: the
 # exit status STATUS (default 2, a malformed scenario) and the message EXPECTED on stderr,
-# which defaults to what the scenario's first line names ("# error: NAME.scenario:LINE: ...").
+# which defaults to what the scenario's first line names ("# error: NAME.scenario:LINE: ..."),
+# or a message matching EXPECTED_REGEX.
 if(NOT DEFINED STATUS)
     set(STATUS 2)
 endif()
-if(NOT DEFINED EXPECTED)
+if(NOT DEFINED EXPECTED AND NOT DEFINED EXPECTED_REGEX)
     file(STRINGS ${SCENARIO} first LIMIT_COUNT 1)
     string(REGEX REPLACE "^# error: " "" EXPECTED "${first}")
 endif()
@@ -16,6 +17,10 @@ string(REGEX REPLACE "^[^:]*[/\\\\]([^/\\\\]+\\.scenario:)" "\\1" err "${err}")
 if(NOT status EQUAL STATUS)
     message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\nstdout: ${out}\nstderr: ${err}")
 endif()
-if(NOT err STREQUAL EXPECTED)
+if(DEFINED EXPECTED_REGEX)
+    if(NOT err MATCHES "${EXPECTED_REGEX}")
+        message(FATAL_ERROR "stderr:   ${err}\nexpected to match: ${EXPECTED_REGEX}")
+    endif()
+elseif(NOT err STREQUAL EXPECTED)
     message(FATAL_ERROR "stderr:   ${err}\nexpected: ${EXPECTED}")
 endif()

@@ -48,7 +48,6 @@ LPVOID scriptFiber = nullptr;
 bool scriptEnded = false;
 // True while the script's fiber runs, false while the host's does.
 bool inScript = false;
-HMODULE plugin = nullptr;
 
 void recordBreach(const std::string& what) {
     HostEvent breach;
@@ -180,7 +179,7 @@ public:
             run(step);
             collect();
         }
-        if (plugin) {
+        if (plugin_) {
             lines.push_back("> unload (end of scenario)");
             unload();
             collect();
@@ -279,14 +278,14 @@ private:
 
     void load() {
         std::wstring path = pluginPath_.wstring();
-        plugin = LoadLibraryW(path.c_str());
-        if (!plugin) {
+        plugin_ = LoadLibraryW(path.c_str());
+        if (!plugin_) {
             throw RunError{"LoadLibrary failed for " + pluginPath_.string() + " (error " +
                            std::to_string(GetLastError()) + ")"};
         }
-        loadedModule_ = plugin;
+        loadedModule_ = plugin_;
         if (!scenario_.realClock) {
-            redirectClock(plugin);
+            redirectClock(plugin_);
         }
     }
 
@@ -294,8 +293,8 @@ private:
         std::wstring path = pluginPath_.wstring();
         // From here on the host takes no calls: whatever the plug-in still asks is a breach.
         world.unloaded = true;
-        BOOL freed = FreeLibrary(plugin);
-        plugin = nullptr;
+        BOOL freed = FreeLibrary(plugin_);
+        plugin_ = nullptr;
         if (!freed) {
             throw RunError{"FreeLibrary failed (error " + std::to_string(GetLastError()) + ")"};
         }
@@ -330,6 +329,8 @@ private:
 
     const Scenario& scenario_;
     fs::path pluginPath_;
+    HMODULE plugin_ = nullptr;
+    // Still known after unload, to name the handle in the unregistration.
     HMODULE loadedModule_ = nullptr;
     std::size_t shown_ = 0;
     std::size_t breachesShown_ = 0;
@@ -487,10 +488,41 @@ void prepareWorkDir(const fs::path& dir, const Scenario& scenario) {
     }
 }
 
-// A crash inside the plug-in ends the run with a message instead of a dialog or a hang.
+// The run being played, so that a crash can still show what the host saw.
+Player* activePlayer = nullptr;
+std::string scenarioName;
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// A crash inside the plug-in ends the run with the transcript so far and where it happened,
+// instead of a dialog or a hang.
 LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
-    std::fprintf(stderr, "plumewake-host: crashed with exception 0x%08lX at %p\n",
-                 info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress);
+    if (activePlayer) {
+        activePlayer->collect();
+        std::printf("== transcript of %s (up to the crash)\n%s", scenarioName.c_str(),
+                    joinLines(activePlayer->lines).c_str());
+        std::fflush(stdout);
+    }
+    void* address = info->ExceptionRecord->ExceptionAddress;
+    HMODULE module = nullptr;
+    char name[MAX_PATH] = "unknown module";
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(address), &module)) {
+        char path[MAX_PATH];
+        if (GetModuleFileNameA(module, path, sizeof path)) {
+            const char* slash = std::strrchr(path, '\\');
+            std::snprintf(name, sizeof name, "%s", slash ? slash + 1 : path);
+        }
+    }
+    std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(module);
+    std::fprintf(stderr, "plumewake-host: crashed with exception 0x%08lX in %s at +0x%" PRIXPTR "\n",
+                 info->ExceptionRecord->ExceptionCode, name, module ? offset : reinterpret_cast<std::uintptr_t>(address));
     std::fflush(stderr);
     ExitProcess(3);
 }
@@ -537,6 +569,8 @@ int main(int argc, char** argv) {
     connectHost(&link);
     hostFiber = ConvertThreadToFiber(nullptr);
     Player player(scenario, pluginPath);
+    activePlayer = &player;
+    scenarioName = options.scenario.filename().string();
     std::string failure;
     try {
         prepareWorkDir(workDir, scenario);
@@ -547,10 +581,8 @@ int main(int argc, char** argv) {
         failure = runError.message;
     }
 
-    std::string transcript;
-    for (const std::string& line : player.lines) {
-        transcript += line + "\n";
-    }
+    activePlayer = nullptr;
+    std::string transcript = joinLines(player.lines);
     std::printf("== transcript of %s\n%s", options.scenario.filename().string().c_str(), transcript.c_str());
     fs::path logFile = workDir / "Plumewake.log";
     printLog(logFile);
