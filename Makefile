@@ -2,9 +2,9 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo bench-demo test clean sanitize fuzz soak
+.PHONY: all deps plugin native demo bench-demo test clean sanitize fuzz soak dist
 
-all: plugin demo
+all: plugin dist demo
 
 deps:
 	@tools/install-deps
@@ -14,6 +14,12 @@ plugin: deps
 	@cmake --build --preset windows --parallel $(JOBS)
 	@mkdir -p dist && cp build/windows/src/Plumewake.asi dist/Plumewake.asi
 	@echo "built dist/Plumewake.asi"
+
+# The release package, built with the plug-in; the zip's name carries the CMake project version.
+dist: plugin
+	@rm -f dist/Plumewake-*.zip
+	@cp build/windows/dist/Plumewake-*.zip dist/
+	@echo "built $$(ls dist/Plumewake-*.zip)"
 
 native: deps
 	@cmake --preset native >/dev/null
