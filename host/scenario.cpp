@@ -108,6 +108,10 @@ private:
             return false;
         }
         ++line_;
+        // Editors on Windows may start the file with a UTF-8 byte-order mark.
+        if (line_ == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            raw.erase(0, 3);
+        }
         if (!raw.empty() && raw.back() == '\r') {
             raw.pop_back();
         }
