@@ -47,6 +47,29 @@ void startSmoke(std::int32_t vehicle) {
     }
 }
 
+// Steps after the interval check, out of line: the registers and stack that a decision needs are
+// then set up only in the frames that take one, not in every frame the host runs.
+[[gnu::noinline]] void decide(std::int32_t vehicle) {
+    if (vehicle == 0) {
+        return;
+    }
+    if (!activeEffects.empty() && vehicle != activeEffects.front()->entity) {
+        logLine("removing smoke on wrong vehicle");
+        removeAllSmoke();
+        return;
+    }
+    if (!togglePressed()) {
+        return;
+    }
+    logLine("control pressed");
+    if (!activeEffects.empty()) {
+        logLine("removing smoke");
+        removeAllSmoke();
+        return;
+    }
+    startSmoke(vehicle);
+}
+
 } // namespace
 
 void removeAllSmoke() {
@@ -69,22 +92,5 @@ void updateSmoke() {
         return;
     }
     lastUpdateTick = GetTickCount64();
-    if (vehicle == 0) {
-        return;
-    }
-    if (!activeEffects.empty() && vehicle != activeEffects.front()->entity) {
-        logLine("removing smoke on wrong vehicle");
-        removeAllSmoke();
-        return;
-    }
-    if (!togglePressed()) {
-        return;
-    }
-    logLine("control pressed");
-    if (!activeEffects.empty()) {
-        logLine("removing smoke");
-        removeAllSmoke();
-        return;
-    }
-    startSmoke(vehicle);
+    decide(vehicle);
 }
