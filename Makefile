@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo bench-demo test clean sanitize fuzz soak dist
+.PHONY: all deps plugin native demo bench-demo test clean sanitize fuzz soak dist bench
 
 all: plugin dist demo
 
@@ -56,6 +56,13 @@ demo: plugin
 # The same press on and off in the native bench, without Wine.
 bench-demo: native
 	@build/native/tests/plumewake-demo
+
+# The per-frame cost against its floor, in a Release build on the null host: instructions, time,
+# heap allocations and system calls of each measured call, as the table in docs/performance.md.
+bench: deps
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench --parallel $(JOBS)
+	@bench/report build/bench/bench
 
 test: plugin native sanitize
 	@status=0; \
