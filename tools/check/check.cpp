@@ -125,7 +125,7 @@ std::string escaped(const std::string& text) {
     return shown;
 }
 
-std::string quoted(const std::string& text) {
+std::string inQuotes(const std::string& text) {
     return "\"" + escaped(text) + "\"";
 }
 
@@ -174,12 +174,24 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
     const bool atControl = trace.numbers.size() == 1;
     const std::string word = wordAt(text, failed.begin);
     const char first = text[failed.begin];
-    std::string why;
     if (atControl && failed.begin == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         return "The file begins with a byte-order mark, three invisible bytes that some editors "
                "write at the start of a file saved as UTF-8. Save it again as plain text without "
                "a byte-order mark (\"ANSI\" or \"UTF-8\", not \"UTF-8 with BOM\").";
     }
+    // Text run on from the number before it, as in 86e1 or 1.5x.
+    std::string runOnFrom;
+    if (!atControl && (std::isalnum(first, std::locale::classic()) || first == '.')) {
+        const Extraction& previous = trace.numbers[trace.numbers.size() - 2];
+        if (previous.end == failed.begin) {
+            runOnFrom = text.substr(previous.begin, previous.end - previous.begin);
+        }
+    }
+    if (!runOnFrom.empty() && trace.numbers.size() == 2) {
+        return "The control id must be a whole number: the plug-in reads " + inQuotes(runOnFrom) +
+               " as the control id and then cannot read " + inQuotes(word) + " as a colour number.";
+    }
+    std::string why;
     if (failed.clamped && atControl) {
         why = "The control id is outside the range -2147483648 to 2147483647.";
     } else if (failed.clamped) {
@@ -200,16 +212,8 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
         why = "A number cannot begin with this character; it begins with a digit, a sign or a "
               "decimal point.";
     }
-    const Extraction& previous = trace.numbers[trace.numbers.size() > 1 ? trace.numbers.size() - 2 : 0];
-    const bool continues = std::isalnum(first, std::locale::classic()) || first == '.';
-    if (continues && trace.numbers.size() == 2 && failed.begin == previous.end) {
-        return "The control id must be a whole number: the plug-in reads " +
-               quoted(text.substr(previous.begin, previous.end - previous.begin)) +
-               " as the control id and then cannot read " + quoted(word) + " as a colour number.";
-    }
-    if (!atControl && continues && failed.begin == previous.end) {
-        why += " It follows " + quoted(text.substr(previous.begin, previous.end - previous.begin)) +
-               " with no space between.";
+    if (!runOnFrom.empty()) {
+        why += " It follows " + inQuotes(runOnFrom) + " with no space between.";
     }
     return why;
 }
@@ -230,8 +234,8 @@ void noteJoinedNumbers(const std::string& text, const Trace& trace, std::ostream
                 << " as the first colour number, so every colour group after it is shifted by one "
                    "number.\n";
         } else {
-            out << "At " << where(text, number.begin) << ", " << quoted(after) << " follows "
-                << quoted(before) << " with no space between: the plug-in reads them as two numbers.\n";
+            out << "At " << where(text, number.begin) << ", " << inQuotes(after) << " follows "
+                << inQuotes(before) << " with no space between: the plug-in reads them as two numbers.\n";
         }
     }
 }
@@ -245,7 +249,7 @@ void explainStop(const std::string& text, const Trace& trace, std::ostream& out)
             << " of the four numbers r, g, b, scale, so the plug-in drops it.\n";
     } else {
         out << "Reading stopped at " << where(text, failed.begin) << ", at "
-            << quoted(wordAt(text, failed.begin)) << ".\n"
+            << inQuotes(wordAt(text, failed.begin)) << ".\n"
             << whyNoNumber(text, trace) << "\n";
         if (trace.numbers.size() == 1) {
             out << "The plug-in uses control " << toggleControl
@@ -308,9 +312,6 @@ CheckStatus checkSettingsFile(const std::string& path, std::ostream& out) {
     std::ostringstream bytes;
     bytes << again.rdbuf();
     const std::string text = bytes.str();
-    if (again.bad()) {
-        return cannotRead(path, "reading it failed", out);
-    }
 
     const Trace trace = traceExtractions(text);
     if (!sameAsThePlugIn(trace)) {

@@ -333,6 +333,33 @@ A number cannot begin with this character; it begins with a digit, a sign or a d
 Reading stops there for good: the plug-in drops the colour group this stands in and ignores the rest of the file, later valid groups included.
 Ignored, from line 1, column 12 on: 5<00>6 7 8
 )"},
+    {"a letter run on to a colour number", BYTES("86\n1 2 3 4\n5 6 7.5x 8\n"), partIgnored,
+     R"(Plumewake.ini: the plug-in ignores part of this file.
+
+Plumewake.log will begin with these lines:
+    control toggle smoke 86
+    before read colors
+    color r:1.000 g:2.000 b:3.000 scale:4.000
+
+Control 86 toggles the smoke, with 1 colour group, so a press starts smoke on one exhaust bone.
+Reading stopped at line 3, column 8, at "x".
+This is a word, but the file holds only numbers: no names, keys or comments. It follows "7.5" with no space between.
+Reading stops there for good: the plug-in drops the colour group this stands in and ignores the rest of the file, later valid groups included.
+Ignored, from line 3, column 1 on: 5 6 7.5x 8
+)"},
+    {"a word before many groups: the first twelve items shown", BYTES("86 red 1 2 3 4 1 2 3 4 1 2 3 4 1 2 3 4\n"), partIgnored,
+     R"(Plumewake.ini: the plug-in ignores part of this file.
+
+Plumewake.log will begin with these lines:
+    control toggle smoke 86
+    before read colors
+
+Control 86 toggles the smoke, but there is no colour group, so a press starts no smoke.
+Reading stopped at line 1, column 4, at "red".
+This is a word, but the file holds only numbers: no names, keys or comments.
+Reading stops there for good: the plug-in drops the colour group this stands in and ignores the rest of the file, later valid groups included.
+Ignored, from line 1, column 4 on: red 1 2 3 4 1 2 3 4 1 2 3 ... (17 items in all)
+)"},
 };
 
 TEST_F(Check, ExplainsEveryKindOfFile) {
