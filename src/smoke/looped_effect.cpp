@@ -1,12 +1,15 @@
 #include "looped_effect.h"
 
+#include <utility>
+
 namespace {
 constexpr std::int32_t noEffect = -1;
 constexpr std::int32_t onEntityItself = -1;
 } // namespace
 
-LoopedEffect::LoopedEffect(const std::string& asset, const std::string& effect)
-    : handle(noEffect), entity(0), assetName(asset), effectName(effect), offset() {}
+// The names come by value so that a caller's temporary moves in instead of being copied twice.
+LoopedEffect::LoopedEffect(std::string asset, std::string effect)
+    : handle(noEffect), entity(0), assetName(std::move(asset)), effectName(std::move(effect)), offset() {}
 
 LoopedEffect::~LoopedEffect() {
     if (handle != noEffect) {

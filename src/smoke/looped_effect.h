@@ -16,7 +16,7 @@ struct LoopedEffect {
     // The offset that start was last given; kept, never read back.
     Vector3 offset;
 
-    LoopedEffect(const std::string& asset, const std::string& effect);
+    LoopedEffect(std::string asset, std::string effect);
     // A started effect is stopped and removed; a record without one makes no host call.
     ~LoopedEffect();
 
