@@ -195,7 +195,7 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
     if (failed.clamped && atControl) {
         why = "The control id is outside the range -2147483648 to 2147483647.";
     } else if (failed.clamped) {
-        why = "The number is too large: a colour or scale must stay below about 3.4e38.";
+        why = "The number is too large: colours and scales must lie between about -3.4e38 and 3.4e38.";
     } else if (failed.end > failed.begin) {
         why = "This is not a complete number.";
     } else if (first == ',') {

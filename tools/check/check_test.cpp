@@ -212,7 +212,7 @@ Plumewake.log will begin with these lines:
 
 Control 86 toggles the smoke, with 1 colour group, so a press starts smoke on one exhaust bone.
 Reading stopped at line 3, column 1, at "1e39".
-The number is too large: a colour or scale must stay below about 3.4e38.
+The number is too large: colours and scales must lie between about -3.4e38 and 3.4e38.
 Reading stops there for good: the plug-in drops the colour group this stands in and ignores the rest of the file, later valid groups included.
 Ignored, from line 3, column 1 on: 1e39 0 0 1
 )"},
