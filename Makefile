@@ -11,7 +11,7 @@ deps:
 
 plugin: deps
 	@cmake --preset windows >/dev/null
-	@cmake --build --preset windows --parallel $(JOBS)
+	@cmake --build --preset windows --parallel $(JOBS) -- --no-print-directory
 	@mkdir -p dist && cp build/windows/src/Plumewake.asi dist/Plumewake.asi
 	@echo "built dist/Plumewake.asi"
 
@@ -23,12 +23,12 @@ dist: plugin
 
 native: deps
 	@cmake --preset native >/dev/null
-	@cmake --build --preset native --parallel $(JOBS)
+	@cmake --build --preset native --parallel $(JOBS) -- --no-print-directory
 
 # The native bench again under AddressSanitizer and UBSan, with the settings fuzzer (clang).
 sanitize: deps
 	@cmake --preset sanitize >/dev/null
-	@cmake --build --preset sanitize --parallel $(JOBS)
+	@cmake --build --preset sanitize --parallel $(JOBS) -- --no-print-directory
 
 # The settings fuzzer for FUZZ_SECONDS, with its executions and coverage.
 FUZZ_SECONDS ?= 60
@@ -61,7 +61,7 @@ bench-demo: native
 # heap allocations and system calls of each measured call, as the table in docs/performance.md.
 bench: deps
 	@cmake --preset bench >/dev/null
-	@cmake --build --preset bench --parallel $(JOBS)
+	@cmake --build --preset bench --parallel $(JOBS) -- --no-print-directory
 	@bench/report build/bench/bench
 
 test: plugin native sanitize
