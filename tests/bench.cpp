@@ -87,3 +87,15 @@ void Bench::decide(std::uint64_t advance) {
     world.clock += advance;
     resumeScript();
 }
+
+void Bench::press() {
+    world.justPressed = 1;
+    decide();
+    world.justPressed = 0;
+}
+
+void Bench::sitInTwoExhaustVehicle() {
+    world.vehicle = 7;
+    world.bones[7] = {{"exhaust", 3}, {"exhaust_2", 4}};
+    world.clock = 1000;
+}

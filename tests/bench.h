@@ -40,8 +40,13 @@ protected:
     void loadAndStart();
     // One more resumption of the script.
     void step();
-    // Resumptions until the clock has moved past the decision interval, then one that decides.
+    // Moves the clock past the decision interval, then resumes the script once: it decides.
     void decide(std::uint64_t advance = 201);
+    // A decision at which the control is reported just pressed.
+    void press();
+    // The usual world: the character in vehicle 7, whose bones "exhaust" and "exhaust_2" are 3
+    // and 4, with the clock at 1000.
+    static void sitInTwoExhaustVehicle();
 
     std::string workDir;
     std::string previousDir;

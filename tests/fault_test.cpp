@@ -89,13 +89,7 @@ protected:
     void SetUp() override {
         Bench::SetUp();
         writeFile("Plumewake.ini", settings);
-        setUpWorld();
-    }
-
-    static void setUpWorld() {
-        world.vehicle = 7;
-        world.bones[7] = {{"exhaust", 3}, {"exhaust_2", 4}};
-        world.clock = 1000;
+        sitInTwoExhaustVehicle();
     }
 
     // Back to a freshly loaded module and a fresh world, for one more row of a table.
@@ -104,7 +98,7 @@ protected:
         resetPluginState();
         resetHost();
         std::filesystem::remove_all("Plumewake.log");
-        setUpWorld();
+        sitInTwoExhaustVehicle();
     }
 
     struct Toggle {
@@ -116,14 +110,10 @@ protected:
     // A press on, then a press off with the resumptions that the removal spreads over.
     Toggle toggleOnAndOff() {
         Toggle toggle;
-        world.justPressed = 1;
-        decide();
-        world.justPressed = 0;
+        press();
         toggle.startedByFirstPress = world.effectsStarted;
         toggle.liveAfterFirstPress = world.liveEffects.size();
-        world.justPressed = 1;
-        decide();
-        world.justPressed = 0;
+        press();
         step();
         step();
         toggle.liveAfterSecondPress = world.liveEffects.size();

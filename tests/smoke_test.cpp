@@ -22,18 +22,9 @@ protected:
     // Vehicle 7 with two exhaust bones, the settings given, and the script started at tick 1000.
     void start(const std::string& settings = twoColours) {
         writeFile("Plumewake.ini", settings);
-        world.vehicle = 7;
-        world.bones[7] = {{"exhaust", 3}, {"exhaust_2", 4}};
-        world.clock = 1000;
+        sitInTwoExhaustVehicle();
         loadAndStart();
         logMark = logLines().size();
-    }
-
-    // A decision at which the control is reported just pressed.
-    void press() {
-        world.justPressed = 1;
-        decide();
-        world.justPressed = 0;
     }
 
     // A press that starts smoke on both bones; its log lines are taken as read.
