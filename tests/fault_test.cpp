@@ -344,9 +344,7 @@ TEST_F(Faults, HostAnswersZeroToEveryNative) {
 // the next press after the recovery removes it.
 TEST_F(Faults, HostAnswersZeroForAWhileWithSmokeOn) {
     loadAndStart();
-    world.justPressed = 1;
-    decide();
-    world.justPressed = 0;
+    press();
     ASSERT_EQ(world.liveEffects.size(), 2u);
     world.answerZero = true;
     world.justPressed = 1;
