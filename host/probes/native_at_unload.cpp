@@ -1,17 +1,10 @@
 // A probe plug-in that stops its effect from a static destructor, that is during FreeLibrary:
 // the host must report the native as a breach and fail the run.
-#include "script_hook.h"
+#include "probe.h"
 
 namespace {
 
 volatile ULONGLONG lastTick = 0;
-
-void tickingScript() {
-    for (;;) {
-        lastTick = GetTickCount64();
-        scriptWait(0);
-    }
-}
 
 struct StopsOnUnload {
     ~StopsOnUnload() {
@@ -24,11 +17,9 @@ struct StopsOnUnload {
 
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        scriptRegister(module, tickingScript);
-    } else if (reason == DLL_PROCESS_DETACH) {
-        scriptUnregister(module);
+void probeScript() {
+    for (;;) {
+        lastTick = GetTickCount64();
+        scriptWait(0);
     }
-    return 1;
 }
