@@ -12,6 +12,23 @@ void (*registeredEntry)() = nullptr;
 
 namespace {
 
+// The host's hashes, by label.
+constexpr std::uint64_t playerCharacterHash = 0xD80958FC74E988A6;
+constexpr std::uint64_t vehicleOfCharacterHash = 0x9A9112A0FE9A4713;
+constexpr std::uint64_t isControlJustPressedHash = 0x580417101DDB492F;
+constexpr std::uint64_t isControlPressedHash = 0xF3A21BCD95725A4A;
+constexpr std::uint64_t boneIndexByNameHash = 0xFB71170B7E76ACBA;
+constexpr std::uint64_t isParticleAssetLoadedHash = 0x8702416E512EC454;
+constexpr std::uint64_t requestParticleAssetHash = 0xB80D8756B4668AB6;
+constexpr std::uint64_t useParticleAssetHash = 0x6C38AF3693A69A91;
+constexpr std::uint64_t startLoopedOnEntityHash = 0x1AE42C1660FD6517;
+constexpr std::uint64_t startLoopedOnEntityBoneHash = 0xC6EB449E33977F0B;
+constexpr std::uint64_t releaseParticleAssetHash = 0x5F61EBBE1A00F96D;
+constexpr std::uint64_t setLoopedColorHash = 0x7F8F65877F88783B;
+constexpr std::uint64_t stopLoopedHash = 0x8F75998877616996;
+constexpr std::uint64_t removeParticleFxHash = 0xC401503DFE8D53CF;
+constexpr std::uint64_t removeParticleFxFromEntityHash = 0xB8FEAEEBCC127425;
+
 // Slot kinds: i integer, f float, t text, c constant.
 struct NativeInfo {
     std::uint64_t hash;
@@ -21,21 +38,21 @@ struct NativeInfo {
 
 // Written from the host's table of natives, independently of the plug-in's wrappers.
 const NativeInfo knownNatives[] = {
-    {0xD80958FC74E988A6, "playerCharacter", ""},
-    {0x9A9112A0FE9A4713, "vehicleOfCharacter", "ic"},
-    {0x580417101DDB492F, "isControlJustPressed", "ci"},
-    {0xF3A21BCD95725A4A, "isControlPressed", "ci"},
-    {0xFB71170B7E76ACBA, "boneIndexByName", "it"},
-    {0x8702416E512EC454, "isParticleAssetLoaded", "t"},
-    {0xB80D8756B4668AB6, "requestParticleAsset", "t"},
-    {0x6C38AF3693A69A91, "useParticleAsset", "t"},
-    {0x1AE42C1660FD6517, "startLoopedOnEntity", "tifffffffccc"},
-    {0xC6EB449E33977F0B, "startLoopedOnEntityBone", "tiffffffifccc"},
-    {0x5F61EBBE1A00F96D, "releaseParticleAsset", "t"},
-    {0x7F8F65877F88783B, "setLoopedColor", "ifffc"},
-    {0x8F75998877616996, "stopLooped", "ic"},
-    {0xC401503DFE8D53CF, "removeParticleFx", "ic"},
-    {0xB8FEAEEBCC127425, "removeParticleFxFromEntity", "i"},
+    {playerCharacterHash, "playerCharacter", ""},
+    {vehicleOfCharacterHash, "vehicleOfCharacter", "ic"},
+    {isControlJustPressedHash, "isControlJustPressed", "ci"},
+    {isControlPressedHash, "isControlPressed", "ci"},
+    {boneIndexByNameHash, "boneIndexByName", "it"},
+    {isParticleAssetLoadedHash, "isParticleAssetLoaded", "t"},
+    {requestParticleAssetHash, "requestParticleAsset", "t"},
+    {useParticleAssetHash, "useParticleAsset", "t"},
+    {startLoopedOnEntityHash, "startLoopedOnEntity", "tifffffffccc"},
+    {startLoopedOnEntityBoneHash, "startLoopedOnEntityBone", "tiffffffifccc"},
+    {releaseParticleAssetHash, "releaseParticleAsset", "t"},
+    {setLoopedColorHash, "setLoopedColor", "ifffc"},
+    {stopLoopedHash, "stopLooped", "ic"},
+    {removeParticleFxHash, "removeParticleFx", "ic"},
+    {removeParticleFxFromEntityHash, "removeParticleFxFromEntity", "i"},
 };
 
 const NativeInfo* findNative(std::uint64_t hash) {
@@ -89,15 +106,15 @@ std::int32_t nextStartHandle() {
 // The world's answer to one native call.
 std::int32_t answer(const HostEvent& call) {
     switch (call.hash) {
-    case 0xD80958FC74E988A6:
+    case playerCharacterHash:
         return world.character;
-    case 0x9A9112A0FE9A4713:
+    case vehicleOfCharacterHash:
         return slotInt(call, 0) == world.character ? world.vehicle : 0;
-    case 0x580417101DDB492F:
+    case isControlJustPressedHash:
         return world.justPressed;
-    case 0xF3A21BCD95725A4A:
+    case isControlPressedHash:
         return world.pressed;
-    case 0xFB71170B7E76ACBA: {
+    case boneIndexByNameHash: {
         auto vehicle = world.bones.find(slotInt(call, 0));
         if (vehicle == world.bones.end()) {
             return -1;
@@ -105,15 +122,15 @@ std::int32_t answer(const HostEvent& call) {
         auto bone = vehicle->second.find(textAt(call, 1));
         return bone == vehicle->second.end() ? -1 : bone->second;
     }
-    case 0x8702416E512EC454:
+    case isParticleAssetLoadedHash:
         if (!world.assetLoadedAnswers.empty()) {
             std::int32_t loaded = world.assetLoadedAnswers.front();
             world.assetLoadedAnswers.pop_front();
             return loaded;
         }
         return world.assetLoaded;
-    case 0x1AE42C1660FD6517:
-    case 0xC6EB449E33977F0B:
+    case startLoopedOnEntityHash:
+    case startLoopedOnEntityBoneHash:
         return nextStartHandle();
     default:
         return 0;
@@ -135,8 +152,8 @@ void effectBreach(const HostEvent& call, const std::string& what) {
 
 // Brings the ledger up to date with one answered native.
 void keepLedger(const HostEvent& call) {
-    bool onBone = call.hash == 0xC6EB449E33977F0B;
-    if (onBone || call.hash == 0x1AE42C1660FD6517) {
+    bool onBone = call.hash == startLoopedOnEntityBoneHash;
+    if (onBone || call.hash == startLoopedOnEntityHash) {
         if (call.result == -1) {
             return;
         }
@@ -151,9 +168,9 @@ void keepLedger(const HostEvent& call) {
         ++world.effectsStarted;
         return;
     }
-    bool color = call.hash == 0x7F8F65877F88783B;
-    bool stop = call.hash == 0x8F75998877616996;
-    bool remove = call.hash == 0xC401503DFE8D53CF;
+    bool color = call.hash == setLoopedColorHash;
+    bool stop = call.hash == stopLoopedHash;
+    bool remove = call.hash == removeParticleFxHash;
     if (!color && !stop && !remove) {
         return;
     }
