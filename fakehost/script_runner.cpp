@@ -19,7 +19,6 @@ bool scriptsTurn = false;
 bool stopping = false;
 bool scriptEnded = false;
 std::thread scriptThread;
-unsigned long long resumptions = 0;
 
 void handTo(bool script) {
     std::unique_lock<std::mutex> lock(turnMutex);
@@ -54,13 +53,11 @@ bool resumeScript() {
         }
         stopping = false;
         scriptEnded = false;
-        resumptions = 0;
         scriptThread = std::thread(runEntry, registeredEntry);
     }
     if (scriptEnded) {
         return false;
     }
-    ++resumptions;
     handTo(true);
     return !scriptEnded;
 }
@@ -77,8 +74,6 @@ void stopScript() {
     scriptEnded = false;
     stopping = false;
 }
-
-unsigned long long scriptResumptions() { return resumptions; }
 
 extern "C" {
 

@@ -8,6 +8,3 @@ bool resumeScript();
 
 // Ends the script at its current scriptWait (it unwinds from there) and joins its thread.
 void stopScript();
-
-// Number of times the script has been resumed since it started.
-unsigned long long scriptResumptions();

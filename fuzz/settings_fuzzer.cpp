@@ -11,6 +11,7 @@
 #include <string>
 
 #include "log.h"
+#include "reset_state.h"
 #include "settings.h"
 
 namespace {
@@ -89,12 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ini.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     // The globals as at module load, and a fresh log, for every input.
-    toggleControl = 0;
-    smokeColors.clear();
-    if (logStream.is_open()) {
-        logStream.close();
-    }
-    logStream.clear();
+    resetLogAndSettings();
     openLog();
 
     readSettings();
