@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo bench-demo test clean sanitize fuzz soak dist bench
+.PHONY: all deps plugin native demo native-demo test clean sanitize fuzz soak dist bench
 
 all: plugin dist demo
 
@@ -25,7 +25,7 @@ native: deps
 	@cmake --preset native >/dev/null
 	@cmake --build --preset native --parallel $(JOBS) -- --no-print-directory
 
-# The native bench again under AddressSanitizer and UBSan, with the settings fuzzer (clang).
+# The native tests again under AddressSanitizer and UBSan, with the settings fuzzer (clang).
 sanitize: deps
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize --parallel $(JOBS) -- --no-print-directory
@@ -45,24 +45,24 @@ soak: native
 # saw, then the log. The wine server is stopped afterwards, whatever the outcome.
 demo: plugin
 	@status=0; \
-	tools/wine-run build/windows/host/plumewake-host.exe --plugin dist/Plumewake.asi \
-	    --workdir build/demo host/scenarios/default.scenario || status=$$?; \
+	tools/wine-run build/windows/bundled-host/plumewake-host.exe --plugin dist/Plumewake.asi \
+	    --workdir build/demo bundled-host/scenarios/default.scenario || status=$$?; \
 	tools/wine-stop; \
 	if [ $$status -ne 0 ]; then \
-	    echo "make: the bundled host failed on host/scenarios/default.scenario (status $$status)" >&2; \
+	    echo "make: the bundled host failed on bundled-host/scenarios/default.scenario (status $$status)" >&2; \
 	fi; \
 	exit $$status
 
-# The same press on and off in the native bench, without Wine.
-bench-demo: native
+# The same press on and off in the native tests, without Wine.
+native-demo: native
 	@build/native/tests/plumewake-demo
 
 # The per-frame cost against its floor, in a Release build on the null host: instructions, time,
 # heap allocations and system calls of each measured call, as the table in docs/performance.md.
 bench: deps
-	@cmake --preset bench >/dev/null
-	@cmake --build --preset bench --parallel $(JOBS) -- --no-print-directory
-	@bench/report build/bench/bench
+	@cmake --preset benchmarks >/dev/null
+	@cmake --build --preset benchmarks --parallel $(JOBS) -- --no-print-directory
+	@benchmarks/report build/benchmarks/benchmarks
 
 test: plugin native sanitize
 	@status=0; \

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "log.h"
-#include "reset_state.h"
-#include "settings.h"
+#include "log/log.h"
+#include "tests/reset_state.h"
+#include "settings/settings.h"
 
 namespace {
 

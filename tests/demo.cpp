@@ -1,10 +1,10 @@
-// Runs the plug-in in the native bench for one press on and one press off, and prints what the
+// Runs the plug-in in the native tests for one press on and one press off, and prints what the
 // host saw and what the plug-in logged.
 #include <cstdio>
 #include <filesystem>
 
-#include "bench.h"
-#include "entry.h"
+#include "tests/fixture.h"
+#include "host/entry.h"
 
 int main() {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "plumewake-demo";
@@ -18,7 +18,7 @@ int main() {
     world.assetLoadedAnswers = {0, 0};
     world.clock = 1000;
 
-    DllMain(benchModule, DLL_PROCESS_ATTACH, nullptr);
+    DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
     resumeScript();
     for (int press = 0; press < 2; ++press) {
         world.clock += 250;
@@ -29,7 +29,7 @@ int main() {
     resumeScript();
     resumeScript();
     stopScript();
-    DllMain(benchModule, DLL_PROCESS_DETACH, nullptr);
+    DllMain(testModule, DLL_PROCESS_DETACH, nullptr);
 
     std::puts("== what the host saw");
     for (const std::string& line : transcript()) {

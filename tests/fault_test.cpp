@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bench.h"
-#include "entry.h"
-#include "log.h"
+#include "tests/fixture.h"
+#include "host/entry.h"
+#include "log/log.h"
 
 namespace {
 
@@ -84,10 +84,10 @@ bool canCreateIn(const std::filesystem::path& dir) {
 
 } // namespace
 
-class Faults : public Bench {
+class Faults : public PlugInTest {
 protected:
     void SetUp() override {
-        Bench::SetUp();
+        PlugInTest::SetUp();
         writeFile("Plumewake.ini", settings);
         sitInTwoExhaustVehicle();
     }
@@ -241,7 +241,7 @@ TEST_F(Faults, SettingsFileThatIsNoFile) {
         std::filesystem::remove_all("Plumewake.ini");
         writeFile("Plumewake.ini", settings);
         c.arrange();
-        DllMain(benchModule, DLL_PROCESS_ATTACH, nullptr);
+        DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
         c.betweenLoadAndStart();
         resumeScript();
         Toggle toggle = toggleOnAndOff();

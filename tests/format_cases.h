@@ -1,11 +1,11 @@
-// Formatted texts and their exact results, checked in the native bench and in the Windows build,
+// Formatted texts and their exact results, checked in the native tests and in the Windows build,
 // whose C runtime formats floats on its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "log.h"
+#include "log/log.h"
 
 struct FormatCase {
     const char* format; // null for the colour line

@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <functional>
 
-#include "bench.h"
-#include "entry.h"
-#include "natives.h"
-#include "smoke.h"
+#include "tests/fixture.h"
+#include "host/entry.h"
+#include "host/natives.h"
+#include "smoke/smoke.h"
 
 namespace {
 
-TEST_F(Bench, DllMainActsOnTheReasonAlone) {
+TEST_F(PlugInTest, DllMainActsOnTheReasonAlone) {
     struct Case {
         DWORD reason;
         std::vector<std::string> events;
@@ -24,7 +24,7 @@ TEST_F(Bench, DllMainActsOnTheReasonAlone) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.reason);
         resetHost();
-        EXPECT_EQ(DllMain(benchModule, row.reason, reinterpret_cast<LPVOID>(0x1)), 1);
+        EXPECT_EQ(DllMain(testModule, row.reason, reinterpret_cast<LPVOID>(0x1)), 1);
         EXPECT_EQ(transcript(), row.events);
         if (row.reason == DLL_PROCESS_ATTACH) {
             EXPECT_EQ(registeredEntry, &ScriptMain);
@@ -33,14 +33,14 @@ TEST_F(Bench, DllMainActsOnTheReasonAlone) {
     }
 }
 
-TEST_F(Bench, ScriptThatNeverRunsTouchesNoFile) {
+TEST_F(PlugInTest, ScriptThatNeverRunsTouchesNoFile) {
     writeFile("Plumewake.log", "stale\n");
-    DllMain(benchModule, DLL_PROCESS_ATTACH, nullptr);
-    DllMain(benchModule, DLL_PROCESS_DETACH, nullptr);
+    DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
+    DllMain(testModule, DLL_PROCESS_DETACH, nullptr);
     EXPECT_EQ(readFile("Plumewake.log"), "stale\n");
 }
 
-TEST_F(Bench, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedByOne) {
+TEST_F(PlugInTest, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedByOne) {
     // No settings file: the loop is entered all the same, on control 0.
     world.vehicle = 7;
     world.clock = 1000;
@@ -64,7 +64,7 @@ TEST_F(Bench, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedByOne) 
     EXPECT_EQ(transcriptFrom(mark), expected);
 }
 
-TEST_F(Bench, WithoutALogTheScriptStillReadsItsSettingsAndRuns) {
+TEST_F(PlugInTest, WithoutALogTheScriptStillReadsItsSettingsAndRuns) {
     std::filesystem::create_directory("Plumewake.log");
     writeFile("Plumewake.ini", "86\n255 0 0 1.5\n");
     world.vehicle = 7;
@@ -79,7 +79,7 @@ TEST_F(Bench, WithoutALogTheScriptStillReadsItsSettingsAndRuns) {
 }
 
 // Every wrapper against the host's own table: label (from the hash), slot count and encodings.
-TEST_F(Bench, EveryNativeWrapperPushesItsSlotsInOrder) {
+TEST_F(PlugInTest, EveryNativeWrapperPushesItsSlotsInOrder) {
     const Vector3 offset(0.5f, -1.0f, 0.0f);
     const Vector3 rotation(0.0f, 180.0f, -2.5f);
     struct Case {
@@ -112,7 +112,7 @@ TEST_F(Bench, EveryNativeWrapperPushesItsSlotsInOrder) {
     }
 }
 
-TEST_F(Bench, SlotsCarryTheExactBits) {
+TEST_F(PlugInTest, SlotsCarryTheExactBits) {
     setLoopedColor(-1, 0.3f, FLT_MAX, -0.0f);
     ASSERT_EQ(hostEvents.size(), 1u);
     EXPECT_EQ(hostEvents[0].slots, (std::vector<std::uint64_t>{
@@ -131,7 +131,7 @@ TEST_F(Bench, SlotsCarryTheExactBits) {
     EXPECT_EQ(hostEvents[0].texts[1], "exhaust_3");
 }
 
-TEST_F(Bench, ResultIsTheSignedLowHalfOfTheSlot) {
+TEST_F(PlugInTest, ResultIsTheSignedLowHalfOfTheSlot) {
     struct Case {
         std::int32_t answer;
         std::uint64_t upperHalf;

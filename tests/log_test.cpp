@@ -1,13 +1,13 @@
 // The diagnostic log: exact bytes, formatting, and a stream that cannot be opened or written.
 #include <filesystem>
 
-#include "bench.h"
-#include "format_cases.h"
-#include "log.h"
+#include "tests/fixture.h"
+#include "tests/format_cases.h"
+#include "log/log.h"
 
 namespace {
 
-TEST_F(Bench, OpenLogEmptiesAnOldLogAndEveryLineEndsWithItsTerminator) {
+TEST_F(PlugInTest, OpenLogEmptiesAnOldLogAndEveryLineEndsWithItsTerminator) {
     writeFile("Plumewake.log", "a line from the last run\n");
     openLog();
     EXPECT_EQ(readFile("Plumewake.log"), "");
@@ -18,14 +18,14 @@ TEST_F(Bench, OpenLogEmptiesAnOldLogAndEveryLineEndsWithItsTerminator) {
         << "each line is flushed at once, the last one included";
 }
 
-TEST_F(Bench, FormattingGivesTheExactTexts) {
+TEST_F(PlugInTest, FormattingGivesTheExactTexts) {
     for (const FormatCase& row : formatCases) {
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(formatted(row), row.expected);
     }
 }
 
-TEST_F(Bench, EveryFormattedTextTakesAFreshBlockAndPlainLinesTakeNone) {
+TEST_F(PlugInTest, EveryFormattedTextTakesAFreshBlockAndPlainLinesTakeNone) {
     openLog();
     unsigned long long before = blockAllocations;
     logLine("before read colors");
@@ -37,7 +37,7 @@ TEST_F(Bench, EveryFormattedTextTakesAFreshBlockAndPlainLinesTakeNone) {
     EXPECT_EQ(std::string(formatBuffer), "color r:1.000 g:2.000 b:3.000 scale:4.000");
 }
 
-TEST_F(Bench, WithoutABlockTheLineIsEmptyAndThereIsNoText) {
+TEST_F(PlugInTest, WithoutABlockTheLineIsEmptyAndThereIsNoText) {
     openLog();
     failingBlockAllocations = 3;
     EXPECT_EQ(formatValue("exhaust_%u", 2), nullptr);
@@ -48,7 +48,7 @@ TEST_F(Bench, WithoutABlockTheLineIsEmptyAndThereIsNoText) {
     EXPECT_EQ(readFile("Plumewake.log"), "\n\ncheck bone index 4\n");
 }
 
-TEST_F(Bench, SecondOpenFailsAndTheOpenFileGetsNoMoreLines) {
+TEST_F(PlugInTest, SecondOpenFailsAndTheOpenFileGetsNoMoreLines) {
     openLog();
     logLine("one");
     openLog();
@@ -58,7 +58,7 @@ TEST_F(Bench, SecondOpenFailsAndTheOpenFileGetsNoMoreLines) {
     EXPECT_EQ(readFile("Plumewake.log"), "one\n");
 }
 
-TEST_F(Bench, ALogThatCannotBeCreatedDropsEveryLineQuietly) {
+TEST_F(PlugInTest, ALogThatCannotBeCreatedDropsEveryLineQuietly) {
     std::filesystem::create_directory("Plumewake.log");
     openLog();
     EXPECT_TRUE(logStream.fail());
@@ -69,7 +69,7 @@ TEST_F(Bench, ALogThatCannotBeCreatedDropsEveryLineQuietly) {
     EXPECT_TRUE(std::filesystem::is_empty("Plumewake.log"));
 }
 
-TEST_F(Bench, AFailedWriteLeavesTheStreamBadForGood) {
+TEST_F(PlugInTest, AFailedWriteLeavesTheStreamBadForGood) {
     std::filesystem::create_symlink("/dev/full", "Plumewake.log");
     openLog();
     EXPECT_TRUE(logStream.good());

@@ -1,13 +1,13 @@
 // One effect record against the host: the natives it issues in each state, slot by slot.
-#include "bench.h"
-#include "looped_effect.h"
+#include "tests/fixture.h"
+#include "smoke/looped_effect.h"
 
 namespace {
 
 const Vector3 offset(0.5f, -1.0f, 0.0f);
 const Vector3 rotation(0.0f, 180.0f, 0.0f);
 
-TEST_F(Bench, FreshRecordHoldsNoEffectAndCallsNothing) {
+TEST_F(PlugInTest, FreshRecordHoldsNoEffectAndCallsNothing) {
     LoopedEffect* effect = new LoopedEffect("core", "mp_parachute_smoke");
     EXPECT_EQ(effect->handle, -1);
     EXPECT_EQ(effect->entity, 0);
@@ -21,7 +21,7 @@ TEST_F(Bench, FreshRecordHoldsNoEffectAndCallsNothing) {
     EXPECT_EQ(transcript(), std::vector<std::string>{}) << "no effect: no colour, no removal";
 }
 
-TEST_F(Bench, StartPicksTheNativeByBoneAndReleasesOnlyALoadedAsset) {
+TEST_F(PlugInTest, StartPicksTheNativeByBoneAndReleasesOnlyALoadedAsset) {
     struct Case {
         std::int32_t bone;
         std::int32_t loadedAfterStart;
@@ -56,7 +56,7 @@ TEST_F(Bench, StartPicksTheNativeByBoneAndReleasesOnlyALoadedAsset) {
     }
 }
 
-TEST_F(Bench, BoneStartPutsTheIndexInSlotNineAndTheScaleInSlotTen) {
+TEST_F(PlugInTest, BoneStartPutsTheIndexInSlotNineAndTheScaleInSlotTen) {
     LoopedEffect effect("core", "mp_parachute_smoke");
     effect.start(7, 5, 0.3f, offset, Vector3(1.0f, 2.0f, 3.0f));
     const HostEvent& start = hostEvents.at(1);
@@ -68,7 +68,7 @@ TEST_F(Bench, BoneStartPutsTheIndexInSlotNineAndTheScaleInSlotTen) {
     effect.handle = -1;
 }
 
-TEST_F(Bench, SecondStartKeepsTheEffectButTakesTheNewEntityAndOffset) {
+TEST_F(PlugInTest, SecondStartKeepsTheEffectButTakesTheNewEntityAndOffset) {
     LoopedEffect effect("core", "mp_parachute_smoke");
     effect.start(7, 3, 1.0f, offset, rotation);
     std::size_t mark = hostEvents.size();
@@ -81,7 +81,7 @@ TEST_F(Bench, SecondStartKeepsTheEffectButTakesTheNewEntityAndOffset) {
     effect.handle = -1;
 }
 
-TEST_F(Bench, ColourAndRemovalFollowTheHandleTheHostGave) {
+TEST_F(PlugInTest, ColourAndRemovalFollowTheHandleTheHostGave) {
     struct Case {
         std::int32_t answer;
         std::vector<std::string> calls;
@@ -110,7 +110,7 @@ TEST_F(Bench, ColourAndRemovalFollowTheHandleTheHostGave) {
     }
 }
 
-TEST_F(Bench, ColourGoesToTheHostUnscaled) {
+TEST_F(PlugInTest, ColourGoesToTheHostUnscaled) {
     LoopedEffect effect("core", "mp_parachute_smoke");
     effect.start(7, 3, 1.0f, offset, rotation);
     std::size_t mark = hostEvents.size();
@@ -121,7 +121,7 @@ TEST_F(Bench, ColourGoesToTheHostUnscaled) {
     effect.handle = -1;
 }
 
-TEST_F(Bench, AssetIsLoadedForAnyNonzeroLowHalf) {
+TEST_F(PlugInTest, AssetIsLoadedForAnyNonzeroLowHalf) {
     struct Case {
         std::int32_t answer;
         std::uint64_t upperHalf;
@@ -136,7 +136,7 @@ TEST_F(Bench, AssetIsLoadedForAnyNonzeroLowHalf) {
     }
 }
 
-TEST_F(Bench, TwoRecordsOnOneVehicleEachClearTheVehicle) {
+TEST_F(PlugInTest, TwoRecordsOnOneVehicleEachClearTheVehicle) {
     LoopedEffect* first = new LoopedEffect("core", "mp_parachute_smoke");
     LoopedEffect* second = new LoopedEffect("core", "mp_parachute_smoke");
     first->start(7, 3, 1.0f, offset, rotation);

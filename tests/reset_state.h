@@ -2,8 +2,8 @@
 // play many start-ups.
 #pragma once
 
-#include "log.h"
-#include "settings.h"
+#include "log/log.h"
+#include "settings/settings.h"
 
 inline void resetLogAndSettings() {
     if (logStream.is_open()) {

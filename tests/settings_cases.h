@@ -1,5 +1,5 @@
 // Settings files and what the plug-in makes of them: toggleControl, smokeColors and the log.
-// Checked in the native bench and in the Windows build, whose stream and C runtime differ.
+// Checked in the native tests and in the Windows build, whose stream and C runtime differ.
 #pragma once
 
 #include <cstdint>

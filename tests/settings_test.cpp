@@ -2,10 +2,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bench.h"
-#include "log.h"
-#include "settings.h"
-#include "settings_cases.h"
+#include "tests/fixture.h"
+#include "log/log.h"
+#include "settings/settings.h"
+#include "tests/settings_cases.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST(SmokeColor, FreshRecordIsWhiteWithScaleOfThreeTenths) {
     EXPECT_EQ(bits, 0x3E99999Au);
 }
 
-TEST_F(Bench, ReadSettingsOverEveryKindOfFile) {
+TEST_F(PlugInTest, ReadSettingsOverEveryKindOfFile) {
     for (const SettingsCase& row : settingsCases()) {
         SCOPED_TRACE(row.what);
         resetPluginState();
@@ -45,7 +45,7 @@ TEST_F(Bench, ReadSettingsOverEveryKindOfFile) {
     }
 }
 
-TEST_F(Bench, ReadingNeverChangesTheFile) {
+TEST_F(PlugInTest, ReadingNeverChangesTheFile) {
     const std::string bytes = "86\n255 0 0 1.5\nnot a number\n";
     writeFile("Plumewake.ini", bytes);
     openLog();
@@ -53,7 +53,7 @@ TEST_F(Bench, ReadingNeverChangesTheFile) {
     EXPECT_EQ(readFile("Plumewake.ini"), bytes);
 }
 
-TEST_F(Bench, ALargeFileIsReadWholeInFileOrder) {
+TEST_F(PlugInTest, ALargeFileIsReadWholeInFileOrder) {
     std::string bytes = "86\n";
     for (int i = 0; i < 20000; ++i) {
         bytes += std::to_string(i) + " 0 0 1\n";

@@ -1,10 +1,10 @@
 // The smoke controller driven through the real ScriptMain loop, one resumption at a time.
 #include <type_traits>
 
-#include "bench.h"
-#include "entry.h"
-#include "settings.h"
-#include "smoke.h"
+#include "tests/fixture.h"
+#include "host/entry.h"
+#include "settings/settings.h"
+#include "smoke/smoke.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ const std::string twoColours = "86\n255 0 0 1.5\n0 0 255 1.5\n";
 const std::vector<std::string> idleFrame = {"playerCharacter() -> 1", "vehicleOfCharacter(1, 0) -> 7",
                                             "wait 0"};
 
-class Smoke : public Bench {
+class Smoke : public PlugInTest {
 protected:
     // Vehicle 7 with two exhaust bones, the settings given, and the script started at tick 1000.
     void start(const std::string& settings = twoColours) {
@@ -356,7 +356,7 @@ TEST_F(Smoke, UnloadWhileSmokingCallsNoNative) {
     start();
     smokeOn();
     std::size_t mark = hostEvents.size();
-    DllMain(benchModule, DLL_PROCESS_DETACH, nullptr);
+    DllMain(testModule, DLL_PROCESS_DETACH, nullptr);
     EXPECT_EQ(transcriptFrom(mark), std::vector<std::string>{"unregister 0x7FF612340000"});
     EXPECT_EQ(activeEffects.size(), 2u);
 }

@@ -1,4 +1,4 @@
-#include "soak.h"
+#include "tests/soak.h"
 
 #include <unistd.h>
 
@@ -8,10 +8,10 @@
 #include <random>
 #include <sstream>
 
-#include "bench.h"
-#include "entry.h"
-#include "settings.h"
-#include "smoke.h"
+#include "tests/fixture.h"
+#include "host/entry.h"
+#include "settings/settings.h"
+#include "smoke/smoke.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ constexpr int maxColours = 6;
 const char* const boneNames[] = {"exhaust", "exhaust_2", "exhaust_3", "exhaust_4", "exhaust_5",
                                  "exhaust_6"};
 
-class Player {
+class RandomPlayer {
 public:
-    Player(std::uint64_t seed, unsigned long long frames, std::size_t maxBreaches)
+    RandomPlayer(std::uint64_t seed, unsigned long long frames, std::size_t maxBreaches)
         : random(seed), frameBudget(frames), breachBudget(maxBreaches) {
         report.seed = seed;
     }
@@ -371,7 +371,7 @@ private:
         setUpSession();
         sessionFrame = 0;
         unsigned long long length = 200 + roll(20000);
-        DllMain(benchModule, DLL_PROCESS_ATTACH, nullptr);
+        DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
         while (sessionFrame < length && report.frames < frameBudget && report.breaches.size() < breachBudget) {
             frame();
         }
@@ -380,7 +380,7 @@ private:
         report.effectsRemoved += world.effectsRemoved;
         checkLog();
         stopScript();
-        DllMain(benchModule, DLL_PROCESS_DETACH, nullptr);
+        DllMain(testModule, DLL_PROCESS_DETACH, nullptr);
         ++report.sessions;
         resetPluginState();
         resetHost();
@@ -409,7 +409,7 @@ SoakReport runSoak(std::uint64_t seed, unsigned long long frames, std::size_t ma
     std::string pattern = (std::filesystem::temp_directory_path() / "plumewake-soak-XXXXXX").string();
     std::filesystem::path dir = mkdtemp(pattern.data());
     std::filesystem::current_path(dir);
-    SoakReport report = Player(seed, frames, maxBreaches).run();
+    SoakReport report = RandomPlayer(seed, frames, maxBreaches).run();
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(dir);
     return report;

@@ -1,4 +1,4 @@
-// A seeded random player for the native bench: it drives the real script frame by frame through
+// A seeded random player for the native tests: it drives the real script frame by frame through
 // presses, vehicles, bones, late assets and refused effects, and checks the controller and the
 // host's ledger of live effects after every frame.
 #pragma once

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "soak.h"
+#include "tests/soak.h"
 
 int main(int argc, char** argv) {
     unsigned long long frames = 1000000;

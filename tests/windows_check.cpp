@@ -1,14 +1,14 @@
 // The formatting and settings tables, run in the Windows build under Wine: its C runtime, its
-// streams and its text mode are not the native bench's.
+// streams and its text mode are not the native tests's.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform.h"
-#include "format_cases.h"
-#include "reset_state.h"
-#include "settings_cases.h"
+#include "host/platform.h"
+#include "tests/format_cases.h"
+#include "tests/reset_state.h"
+#include "tests/settings_cases.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The plug-in's top level: the DLL entry, the registered script and its endless tick loop.
 #pragma once
 
-#include "platform.h"
+#include "host/platform.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 

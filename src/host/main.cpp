@@ -1,9 +1,9 @@
 // Module entry and the script's main function.
-#include "entry.h"
-#include "script_hook.h"
-#include "../log/log.h"
-#include "../settings/settings.h"
-#include "../smoke/smoke.h"
+#include "host/entry.h"
+#include "host/script_hook.h"
+#include "log/log.h"
+#include "settings/settings.h"
+#include "smoke/smoke.h"
 
 [[noreturn]] void runScriptLoop() {
     for (;;) {

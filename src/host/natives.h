@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "script_hook.h"
+#include "host/script_hook.h"
 
 // Offset or rotation of an effect; each component has an 8-byte slot of its own, upper half zero.
 struct Vector3 {

@@ -1,4 +1,4 @@
-// The one place that knows whether the plug-in is built for Windows or for the native test bench.
+// The one place that knows whether the plug-in is built for Windows or for the native tests.
 // Everything else sees these few names and plain C++ types.
 #pragma once
 
@@ -8,7 +8,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-// The native bench supplies the clock and the script-hook functions at link time.
+// The native tests supplies the clock and the script-hook functions at link time.
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using BOOL = int;

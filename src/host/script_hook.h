@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform.h"
+#include "host/platform.h"
 
 extern "C" {
 void scriptRegister(HINSTANCE module, void (*entry)());

@@ -1,9 +1,9 @@
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <fstream>
 #include <locale>
 
-#include "../log/log.h"
+#include "log/log.h"
 
 std::int32_t toggleControl = 0;
 std::vector<SmokeColor> smokeColors;

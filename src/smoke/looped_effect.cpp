@@ -1,4 +1,4 @@
-#include "looped_effect.h"
+#include "smoke/looped_effect.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../host/natives.h"
+#include "host/natives.h"
 
 struct LoopedEffect {
     // Host handle of the running effect; -1 = none (not started, refused, or removed). 0 is an effect.

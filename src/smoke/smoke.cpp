@@ -1,8 +1,8 @@
-#include "smoke.h"
+#include "smoke/smoke.h"
 
-#include "../host/platform.h"
-#include "../log/log.h"
-#include "../settings/settings.h"
+#include "host/platform.h"
+#include "log/log.h"
+#include "settings/settings.h"
 
 std::uint64_t lastUpdateTick = 0;
 std::vector<LoopedEffect*> activeEffects;

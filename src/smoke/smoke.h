@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "looped_effect.h"
+#include "smoke/looped_effect.h"
 
 // Tick count at which the last decision began; 0 at load.
 extern std::uint64_t lastUpdateTick;

@@ -1,4 +1,4 @@
-#include "check.h"
+#include "tools/check/check.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "check.h"
-#include "settings_cases.h"
+#include "tools/check/check.h"
+#include "tests/settings_cases.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,61 @@
+// Heap allocations of each row, counted by the replaced allocator, and markers around each row's
+// calls so that a run under strace can count the system calls between them (see bench/report).
+// --list prints the rows instead: id, calls, units, unit name, label. --quick: a few small rows.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "benchmarks/counting_alloc.h"
+#include "benchmarks/workloads.h"
+
+namespace {
+
+// A write to no file: a system call that strace shows with its text and that does nothing else.
+void marker(const std::string& text) { syscall(SYS_write, -1, text.data(), text.size()); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false;
+    bool list = false;
+    for (int arg = 1; arg < argc; ++arg) {
+        quick = quick || std::strcmp(argv[arg], "--quick") == 0;
+        list = list || std::strcmp(argv[arg], "--list") == 0;
+    }
+    if (list) {
+        for (const Workload& workload : workloads(quick)) {
+            std::printf("%s\t%" PRIu32 "\t%" PRIu32 "\t%s\t%s\n", workload.id.c_str(), workload.calls,
+                        workload.units, workload.unitName.empty() ? "-" : workload.unitName.c_str(),
+                        workload.label.c_str());
+        }
+        return 0;
+    }
+    openBench(quick);
+    int status = 0;
+    for (const Workload& workload : workloads(quick)) {
+        std::uint64_t before = 0;
+        std::uint64_t after = 0;
+        runWorkload(
+            workload,
+            [&] {
+                marker("<<begin " + workload.id + ">>");
+                before = heapAllocations();
+            },
+            [&] {
+                after = heapAllocations();
+                marker("<<end>>");
+            });
+        std::printf("%s\t%" PRIu64 "\n", workload.id.c_str(), after - before);
+        if (workload.id == "idle" && after != before) {
+            std::fprintf(stderr, "the idle frame allocated %" PRIu64 " times in %" PRIu32 " calls\n",
+                         after - before, workload.calls);
+            status = 1;
+        }
+    }
+    closeBench();
+    return status;
+}

@@ -1,0 +1,21 @@
+// Instruction counts, for a run under callgrind with collection switched on only inside the measured
+// functions (see bench/report): each row's calls become one dump named by the row's id.
+// Outside valgrind the client requests do nothing, and the run only shows that every row works.
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "benchmarks/workloads.h"
+
+int main(int argc, char** argv) {
+    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    openBench(quick);
+    for (const Workload& workload : workloads(quick)) {
+        runWorkload(
+            workload, [] { CALLGRIND_ZERO_STATS; },
+            [&] { CALLGRIND_DUMP_STATS_AT(workload.id.c_str()); });
+    }
+    closeBench();
+    return 0;
+}

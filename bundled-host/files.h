@@ -1,0 +1,24 @@
+// The files of a run: reading and writing them whole, the game's working directory, and the
+// comparison with the expected transcript and log beside a scenario.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "bundled-host/scenario.h"
+
+// Byte for byte, with no line-end translation.
+bool readBytes(const std::filesystem::path& path, std::string& bytes);
+bool writeBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// Puts the scenario's files in the working directory, and removes those it does not give;
+// throws a RunError when it cannot.
+void prepareWorkDir(const std::filesystem::path& dir, const Scenario& scenario);
+
+// Compares with the scenario's siblings NAME.transcript and NAME.log, and says on stderr where
+// they differ; without NAME.log the run must leave no log at all.
+bool checkExpectations(const std::filesystem::path& scenario, const std::string& transcript,
+                       const std::filesystem::path& logFile);
+
+// Prints the log the plug-in wrote, marking any line that does not end in CRLF.
+void printLog(const std::filesystem::path& logFile);

@@ -1,0 +1,186 @@
+// plumewake-host: plays a scenario against a real plug-in DLL, the way the game would run it.
+// It loads the plug-in with LoadLibrary, runs its registered script on a fiber frame by frame
+// while the timeline plays, unloads it with FreeLibrary, and prints what the host saw.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bundled-host/fiber.h"
+#include "bundled-host/files.h"
+#include "bundled-host/play.h"
+#include "bundled-host/run_error.h"
+#include "bundled-host/scenario.h"
+#include "scripted-world/world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Exit codes: a run that went wrong, a malformed scenario or command line.
+constexpr int runFailed = 1;
+constexpr int badInput = 2;
+
+struct Options {
+    fs::path scenario;
+    fs::path plugin = "Plumewake.asi";
+    fs::path workDir;
+    fs::path transcriptFile;
+    bool check = false;
+};
+
+const char usage[] =
+    "usage: plumewake-host [--plugin FILE] [--workdir DIR] [--transcript FILE] [--check] SCENARIO\n"
+    "  --plugin FILE      the plug-in to load (default Plumewake.asi)\n"
+    "  --workdir DIR      the game's working directory for the run, made if missing\n"
+    "                     (default %TEMP%\\plumewake-host\\SCENARIO-NAME)\n"
+    "  --transcript FILE  also write the transcript to FILE\n"
+    "  --check            compare with SCENARIO's .transcript and .log files beside it\n";
+
+bool parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (arg == "--plugin" && hasValue) {
+            options.plugin = argv[++i];
+        } else if (arg == "--workdir" && hasValue) {
+            options.workDir = argv[++i];
+        } else if (arg == "--transcript" && hasValue) {
+            options.transcriptFile = argv[++i];
+        } else if (arg == "--check") {
+            options.check = true;
+        } else if (arg.rfind("--", 0) != 0 && options.scenario.empty()) {
+            options.scenario = arg;
+        } else {
+            return false;
+        }
+    }
+    return !options.scenario.empty();
+}
+
+// The run being played, so that a crash can still show what the host saw.
+ScenarioPlayer* activePlayer = nullptr;
+std::string scenarioName;
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// A crash inside the plug-in ends the run with the transcript so far and where it happened,
+// instead of a dialog or a hang.
+LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
+    if (activePlayer) {
+        activePlayer->collect();
+        std::printf("== transcript of %s (up to the crash)\n%s", scenarioName.c_str(),
+                    joinLines(activePlayer->lines).c_str());
+        std::fflush(stdout);
+    }
+    void* address = info->ExceptionRecord->ExceptionAddress;
+    HMODULE module = nullptr;
+    char name[MAX_PATH] = "unknown module";
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(address), &module)) {
+        char path[MAX_PATH];
+        if (GetModuleFileNameA(module, path, sizeof path)) {
+            const char* slash = std::strrchr(path, '\\');
+            std::snprintf(name, sizeof name, "%s", slash ? slash + 1 : path);
+        }
+    }
+    std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(module);
+    std::fprintf(stderr, "plumewake-host: crashed with exception 0x%08lX in %s at +0x%" PRIXPTR "\n",
+                 info->ExceptionRecord->ExceptionCode, name, module ? offset : reinterpret_cast<std::uintptr_t>(address));
+    std::fflush(stderr);
+    ExitProcess(3);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(reportCrash);
+    // Transcripts keep "\n" line ends, like the expected files they are compared with.
+    _setmode(_fileno(stdout), _O_BINARY);
+
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        std::fputs(usage, stderr);
+        return badInput;
+    }
+    std::string text;
+    if (!readBytes(options.scenario, text)) {
+        std::fprintf(stderr, "plumewake-host: cannot read %s\n", options.scenario.string().c_str());
+        return badInput;
+    }
+    Scenario scenario;
+    ScenarioError error;
+    std::istringstream input(text);
+    if (!readScenario(input, scenario, error)) {
+        std::fprintf(stderr, "%s:%d: %s\n", options.scenario.string().c_str(), error.line,
+                     error.message.c_str());
+        return badInput;
+    }
+
+    std::error_code ignored;
+    fs::path pluginPath = fs::absolute(options.plugin, ignored);
+    fs::path workDir = options.workDir;
+    if (workDir.empty()) {
+        workDir = fs::temp_directory_path(ignored) / "plumewake-host" / options.scenario.stem();
+    }
+    workDir = fs::absolute(workDir, ignored);
+    fs::path scenarioPath = fs::absolute(options.scenario, ignored);
+    fs::path transcriptFile = options.transcriptFile.empty() ? fs::path() : fs::absolute(options.transcriptFile, ignored);
+
+    resetHost();
+    world = scenario.world;
+    connectScriptFiber();
+    ScenarioPlayer player(scenario, pluginPath);
+    activePlayer = &player;
+    scenarioName = options.scenario.filename().string();
+    std::string failure;
+    try {
+        prepareWorkDir(workDir, scenario);
+        fs::current_path(workDir);
+        player.play();
+    } catch (const RunError& runError) {
+        player.collect();
+        failure = runError.message;
+    }
+
+    activePlayer = nullptr;
+    std::string transcript = joinLines(player.lines);
+    std::printf("== transcript of %s\n%s", options.scenario.filename().string().c_str(), transcript.c_str());
+    fs::path logFile = workDir / "Plumewake.log";
+    printLog(logFile);
+    std::fflush(stdout);
+    int status = 0;
+    if (!transcriptFile.empty() && !writeBytes(transcriptFile, transcript)) {
+        std::fprintf(stderr, "plumewake-host: cannot write %s\n", transcriptFile.string().c_str());
+        status = runFailed;
+    }
+    if (!failure.empty()) {
+        std::fprintf(stderr, "plumewake-host: %s\n", failure.c_str());
+        return runFailed;
+    }
+    if (player.breached()) {
+        std::fprintf(stderr, "plumewake-host: the plug-in broke the host's rules (BREACH lines above)\n");
+        status = runFailed;
+    }
+    if (options.check && !checkExpectations(scenarioPath, transcript, logFile)) {
+        status = runFailed;
+    }
+    return status;
+}
