@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo native-demo test clean sanitize fuzz soak dist bench
+.PHONY: all deps plugin native demo native-demo test clean sanitize fuzz soak soak-dll dist bench
 
 all: plugin dist demo
 
@@ -40,6 +40,19 @@ fuzz: sanitize
 SOAK_FRAMES ?= 1000000
 soak: native
 	@build/native/tests/plumewake-soak --frames $(SOAK_FRAMES) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
+
+# The shipped DLL under Wine over a long session, one line per part: SOAK_DLL_FRAMES frames of
+# the seeded random player (SOAK_SEED to replay), then SOAK_DLL_RELOADS loads and unloads in one
+# process, each with its figures. The wine server is stopped afterwards, whatever the outcome.
+SOAK_DLL_FRAMES ?= 1000000
+SOAK_DLL_RELOADS ?= 1000
+HOST_EXE = tools/wine-run build/windows/bundled-host/plumewake-host.exe --plugin dist/Plumewake.asi
+soak-dll: plugin
+	@status=0; \
+	$(HOST_EXE) --workdir build/soak-dll/play --soak $(SOAK_DLL_FRAMES) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
+	$(HOST_EXE) --workdir build/soak-dll/reloads --reloads $(SOAK_DLL_RELOADS) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
+	tools/wine-stop; \
+	exit $$status
 
 # The real DLL in the bundled host under Wine, playing the default scenario: what the host
 # saw, then the log. The wine server is stopped afterwards, whatever the outcome.
