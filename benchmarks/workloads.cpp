@@ -11,6 +11,7 @@
 #include "benchmarks/null_host.h"
 #include "settings/settings.h"
 #include "smoke/smoke.h"
+#include "tests/files.h"
 
 namespace fs = std::filesystem;
 
@@ -111,11 +112,7 @@ std::string effectsText(std::uint32_t effects) {
 } // namespace
 
 void openBench(bool quick) {
-    std::string pattern = (fs::temp_directory_path() / "plumewake-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::abort();
-    }
-    workDir = pattern;
+    workDir = makeTemporaryFolder("plumewake-bench");
     fs::create_directories(workDir / "log");
     fs::create_directories(workDir / "nolog" / "Plumewake.log");
     for (std::uint32_t groups : groupCounts) {

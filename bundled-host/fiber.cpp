@@ -17,13 +17,6 @@ bool scriptEnded = false;
 // True while the script's fiber runs, false while the host's does.
 bool inScript = false;
 
-void recordBreach(const std::string& what) {
-    HostEvent breach;
-    breach.kind = HostEventKind::Breach;
-    breach.what = what;
-    hostEvents.push_back(breach);
-}
-
 void CALLBACK scriptFiberMain(LPVOID entry) {
     reinterpret_cast<void (*)()>(entry)();
     // A fiber must never return: that would end the thread.

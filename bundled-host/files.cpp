@@ -1,9 +1,7 @@
 #include "bundled-host/files.h"
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -53,23 +51,6 @@ bool sameText(const char* what, const std::string& expected, const std::string& 
 }
 
 } // namespace
-
-bool readBytes(const fs::path& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return false;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    bytes = content.str();
-    return true;
-}
-
-bool writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << bytes;
-    return static_cast<bool>(file.flush());
-}
 
 void prepareWorkDir(const fs::path& dir, const Scenario& scenario) {
     std::error_code error;

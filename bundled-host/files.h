@@ -1,15 +1,12 @@
-// The files of a run: reading and writing them whole, the game's working directory, and the
-// comparison with the expected transcript and log beside a scenario.
+// The files of a run: the game's working directory, and the comparison with the expected
+// transcript and log beside a scenario. Whole files are read and written by tests/files.h.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 #include "bundled-host/scenario.h"
-
-// Byte for byte, with no line-end translation.
-bool readBytes(const std::filesystem::path& path, std::string& bytes);
-bool writeBytes(const std::filesystem::path& path, const std::string& bytes);
+#include "tests/files.h"
 
 // Puts the scenario's files in the working directory, and removes those it does not give;
 // throws a RunError when it cannot.

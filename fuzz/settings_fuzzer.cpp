@@ -1,18 +1,15 @@
 // Feeds arbitrary bytes to readSettings as the content of Plumewake.ini and checks what it made of
 // them: besides no crash, leak or sanitizer report, the globals and the log must agree exactly.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "log/log.h"
-#include "tests/reset_state.h"
 #include "settings/settings.h"
+#include "tests/files.h"
+#include "tests/reset_state.h"
 
 namespace {
 
@@ -25,13 +22,6 @@ void fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "settings invariant broken: %s\n%s\n", what, detail.c_str());
     std::filesystem::current_path(homeDir);
     std::abort();
-}
-
-std::string readWhole(const char* name) {
-    std::ifstream file(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
 }
 
 // Every number the reader takes needs at least one digit, and no two numbers share a run of
@@ -72,23 +62,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Both files live in a private directory, in memory when the machine offers it.
     std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm"
                                                                       : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "plumewake-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
     homeDir = std::filesystem::current_path();
-    fileDir = pattern;
+    fileDir = makeTemporaryFolder("plumewake-fuzz", base);
     std::atexit([] { std::filesystem::remove_all(fileDir); });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::filesystem::current_path(fileDir);
-    {
-        std::ofstream ini("Plumewake.ini", std::ios::binary | std::ios::trunc);
-        ini.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    writeBytes("Plumewake.ini", std::string(reinterpret_cast<const char*>(data), size));
     // The globals as at module load, and a fresh log, for every input.
     resetLogAndSettings();
     openLog();
@@ -101,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("more colour groups than the numbers in the file allow",
              std::to_string(smokeColors.size()) + " groups from " + std::to_string(runs) + " digit runs");
     }
-    std::string log = readWhole("Plumewake.log");
+    std::string log = readBytes("Plumewake.log");
     std::string expected = expectedLog();
     if (log != expected) {
         fail("the log is not the control line, the marker and one line per stored group",

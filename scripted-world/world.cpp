@@ -69,13 +69,6 @@ bool callOpen = false;
 HostEvent pending;
 std::uint64_t resultSlot = 0;
 
-void recordBreach(const std::string& what) {
-    HostEvent breach;
-    breach.kind = HostEventKind::Breach;
-    breach.what = what;
-    hostEvents.push_back(breach);
-}
-
 std::int32_t low(std::uint64_t slot) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(slot)); }
 
 float lowFloat(std::uint64_t slot) {
@@ -224,6 +217,13 @@ std::string describeSlot(char kind, std::uint64_t slot, const std::string& text)
 }
 
 } // namespace
+
+void recordBreach(const std::string& what) {
+    HostEvent breach;
+    breach.kind = HostEventKind::Breach;
+    breach.what = what;
+    hostEvents.push_back(breach);
+}
 
 void resetHost() {
     world = HostWorld();

@@ -75,6 +75,9 @@ extern void (*registeredEntry)();
 // Back to an empty world with nothing recorded.
 void resetHost();
 
+// Records that the plug-in broke one of the host's rules; the transcript shows it as "BREACH what".
+void recordBreach(const std::string& what);
+
 // The six script-hook functions and the clock, for the platform-specific front ends to call.
 void hostRegister(void* module, void (*entry)());
 void hostUnregister(void* module);

@@ -16,26 +16,9 @@
 
 namespace {
 
-const std::string settings = "86\n255 0 0 1.5\n0 0 255 1.5\n";
-
 // The log of a clean run of the fixture's scenario: start-up, a press on, a press off.
-const std::vector<std::string> cleanLog = {
-    "control toggle smoke 86",
-    "before read colors",
-    "color r:255.000 g:0.000 b:0.000 scale:1.500",
-    "color r:0.000 g:0.000 b:255.000 scale:1.500",
-    "control pressed",
-    "check bone for exhaust 0",
-    "check bone index 3",
-    "started particle fx",
-    "set color",
-    "check bone for exhaust 1",
-    "check bone index 4",
-    "started particle fx",
-    "set color",
-    "control pressed",
-    "removing smoke",
-};
+const std::vector<std::string> cleanLog =
+    concat(concat(twoColourStartLog, twoExhaustPressLog), {"control pressed", "removing smoke"});
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -88,7 +71,7 @@ class Faults : public PlugInTest {
 protected:
     void SetUp() override {
         PlugInTest::SetUp();
-        writeFile("Plumewake.ini", settings);
+        writeBytes("Plumewake.ini", twoColourSettings);
         sitInTwoExhaustVehicle();
     }
 
@@ -177,7 +160,7 @@ TEST_F(Faults, LogInAReadOnlyDirectory) {
     Toggle toggle = toggleOnAndOff();
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
     expectFullToggle(toggle);
-    EXPECT_FALSE(fileExists("Plumewake.log"));
+    EXPECT_FALSE(std::filesystem::exists("Plumewake.log"));
     EXPECT_TRUE(logStream.fail());
     expectStillRunningAndClean();
 }
@@ -211,7 +194,7 @@ TEST_F(Faults, LogWriteFailsMidRun) {
     std::signal(SIGXFSZ, previousHandler);
 
     ASSERT_LT(limit, joined(cleanLog).size());
-    EXPECT_EQ(readFile("Plumewake.log"), joined(cleanLog).substr(0, limit));
+    EXPECT_EQ(readBytes("Plumewake.log"), joined(cleanLog).substr(0, limit));
     EXPECT_TRUE(logStream.bad());
     expectFullToggle(toggle);
     expectStillRunningAndClean();
@@ -239,7 +222,7 @@ TEST_F(Faults, SettingsFileThatIsNoFile) {
         SCOPED_TRACE(c.row);
         reload();
         std::filesystem::remove_all("Plumewake.ini");
-        writeFile("Plumewake.ini", settings);
+        writeBytes("Plumewake.ini", twoColourSettings);
         c.arrange();
         DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
         c.betweenLoadAndStart();

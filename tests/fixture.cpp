@@ -1,15 +1,13 @@
 #include "tests/fixture.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "host/entry.h"
-#include "tests/reset_state.h"
 #include "smoke/smoke.h"
+#include "tests/reset_state.h"
+
+std::vector<std::string> concat(std::vector<std::string> first, const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
 
 void resetPluginState() {
     resetLogAndSettings();
@@ -26,23 +24,9 @@ void resetPluginState() {
     failingBlockAllocations = 0;
 }
 
-void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream file(name, std::ios::binary | std::ios::trunc);
-    file << bytes;
-}
-
-std::string readFile(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-bool fileExists(const std::string& name) { return std::filesystem::exists(name); }
-
 std::vector<std::string> logLines() {
     std::vector<std::string> lines;
-    std::string text = readFile("Plumewake.log");
+    std::string text = readBytes("Plumewake.log");
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         lines.push_back(text.substr(start, end - start));
@@ -60,10 +44,8 @@ std::vector<std::string> transcriptFrom(std::size_t from) {
 }
 
 void PlugInTest::SetUp() {
-    previousDir = std::filesystem::current_path().string();
-    std::string pattern = (std::filesystem::temp_directory_path() / "plumewake-XXXXXX").string();
-    workDir = mkdtemp(pattern.data());
-    std::filesystem::current_path(workDir);
+    folder.emplace("plumewake");
+    workDir = folder->folder();
     resetHost();
     resetPluginState();
 }
@@ -72,8 +54,7 @@ void PlugInTest::TearDown() {
     stopScript();
     resetPluginState();
     resetHost();
-    std::filesystem::current_path(previousDir);
-    std::filesystem::remove_all(workDir);
+    folder.reset();
 }
 
 void PlugInTest::loadAndStart() {
@@ -94,7 +75,7 @@ void PlugInTest::press() {
     world.justPressed = 0;
 }
 
-void PlugInTest::sitInTwoExhaustVehicle() {
+void sitInTwoExhaustVehicle() {
     world.vehicle = 7;
     world.bones[7] = {{"exhaust", 3}, {"exhaust_2", 4}};
     world.clock = 1000;

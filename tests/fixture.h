@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "scripted-world/failing_alloc.h"
 #include "host/platform.h"
+#include "scripted-world/failing_alloc.h"
 #include "scripted-world/script_runner.h"
 #include "scripted-world/world.h"
+#include "tests/files.h"
 
 // The module handle the tests loads the plug-in with.
 const HINSTANCE testModule = reinterpret_cast<HINSTANCE>(0x7FF612340000);
@@ -20,10 +23,40 @@ const HINSTANCE testModule = reinterpret_cast<HINSTANCE>(0x7FF612340000);
 // host muted (the real module leaves them to the host at unload).
 void resetPluginState();
 
-// Writes a file in the working directory (binary, so the bytes are exactly these).
-void writeFile(const std::string& name, const std::string& bytes);
-std::string readFile(const std::string& name);
-bool fileExists(const std::string& name);
+// The soak's name for writeBytes.
+inline void writeFile(const std::string& name, const std::string& bytes) { writeBytes(name, bytes); }
+
+// The usual world: the character in vehicle 7, whose bones "exhaust" and "exhaust_2" are 3 and 4,
+// with the clock at 1000.
+void sitInTwoExhaustVehicle();
+
+// The sample settings: control 86, a red and a blue group at scale 1.5.
+inline const std::string twoColourSettings = "86\n255 0 0 1.5\n0 0 255 1.5\n";
+
+// Plumewake.log after the start-up on twoColourSettings.
+inline const std::vector<std::string> twoColourStartLog = {
+    "control toggle smoke 86",
+    "before read colors",
+    "color r:255.000 g:0.000 b:0.000 scale:1.500",
+    "color r:0.000 g:0.000 b:255.000 scale:1.500",
+};
+
+// The log lines of a press that starts twoColourSettings' smoke on both bones of the
+// two-exhaust vehicle (sitInTwoExhaustVehicle), with the particle asset loaded.
+inline const std::vector<std::string> twoExhaustPressLog = {
+    "control pressed",
+    "check bone for exhaust 0",
+    "check bone index 3",
+    "started particle fx",
+    "set color",
+    "check bone for exhaust 1",
+    "check bone index 4",
+    "started particle fx",
+    "set color",
+};
+
+// The lines of `first`, then those of `then`.
+std::vector<std::string> concat(std::vector<std::string> first, const std::vector<std::string>& then);
 
 // Plumewake.log split at "\n"; each entry is one line's text.
 std::vector<std::string> logLines();
@@ -44,10 +77,10 @@ protected:
     void decide(std::uint64_t advance = 201);
     // A decision at which the control is reported just pressed.
     void press();
-    // The usual world: the character in vehicle 7, whose bones "exhaust" and "exhaust_2" are 3
-    // and 4, with the clock at 1000.
-    static void sitInTwoExhaustVehicle();
 
-    std::string workDir;
-    std::string previousDir;
+    // The test's own working directory, removed after it.
+    std::filesystem::path workDir;
+
+private:
+    std::optional<InTemporaryFolder> folder;
 };

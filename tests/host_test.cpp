@@ -34,10 +34,10 @@ TEST_F(PlugInTest, DllMainActsOnTheReasonAlone) {
 }
 
 TEST_F(PlugInTest, ScriptThatNeverRunsTouchesNoFile) {
-    writeFile("Plumewake.log", "stale\n");
+    writeBytes("Plumewake.log", "stale\n");
     DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
     DllMain(testModule, DLL_PROCESS_DETACH, nullptr);
-    EXPECT_EQ(readFile("Plumewake.log"), "stale\n");
+    EXPECT_EQ(readBytes("Plumewake.log"), "stale\n");
 }
 
 TEST_F(PlugInTest, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedByOne) {
@@ -66,7 +66,7 @@ TEST_F(PlugInTest, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedBy
 
 TEST_F(PlugInTest, WithoutALogTheScriptStillReadsItsSettingsAndRuns) {
     std::filesystem::create_directory("Plumewake.log");
-    writeFile("Plumewake.ini", "86\n255 0 0 1.5\n");
+    writeBytes("Plumewake.ini", "86\n255 0 0 1.5\n");
     world.vehicle = 7;
     world.bones[7] = {{"exhaust", 3}};
     world.justPressed = 1;

@@ -8,13 +8,13 @@
 namespace {
 
 TEST_F(PlugInTest, OpenLogEmptiesAnOldLogAndEveryLineEndsWithItsTerminator) {
-    writeFile("Plumewake.log", "a line from the last run\n");
+    writeBytes("Plumewake.log", "a line from the last run\n");
     openLog();
-    EXPECT_EQ(readFile("Plumewake.log"), "");
+    EXPECT_EQ(readBytes("Plumewake.log"), "");
     logLine("control pressed");
     logLine("");
     logValue("check bone index %u", 0);
-    EXPECT_EQ(readFile("Plumewake.log"), "control pressed\n\ncheck bone index 0\n")
+    EXPECT_EQ(readBytes("Plumewake.log"), "control pressed\n\ncheck bone index 0\n")
         << "each line is flushed at once, the last one included";
 }
 
@@ -45,7 +45,7 @@ TEST_F(PlugInTest, WithoutABlockTheLineIsEmptyAndThereIsNoText) {
     logValue("control toggle smoke %i", 86);
     logColor(255, 255, 255, 0.3f);
     logValue("check bone index %u", 4);
-    EXPECT_EQ(readFile("Plumewake.log"), "\n\ncheck bone index 4\n");
+    EXPECT_EQ(readBytes("Plumewake.log"), "\n\ncheck bone index 4\n");
 }
 
 TEST_F(PlugInTest, SecondOpenFailsAndTheOpenFileGetsNoMoreLines) {
@@ -55,7 +55,7 @@ TEST_F(PlugInTest, SecondOpenFailsAndTheOpenFileGetsNoMoreLines) {
     logLine("two");
     EXPECT_FALSE(logStream.good());
     EXPECT_TRUE(logStream.is_open());
-    EXPECT_EQ(readFile("Plumewake.log"), "one\n");
+    EXPECT_EQ(readBytes("Plumewake.log"), "one\n");
 }
 
 TEST_F(PlugInTest, ALogThatCannotBeCreatedDropsEveryLineQuietly) {
@@ -79,7 +79,7 @@ TEST_F(PlugInTest, AFailedWriteLeavesTheStreamBadForGood) {
     logLine("set color");
     logValue("check bone index %u", 3);
     EXPECT_TRUE(logStream.bad());
-    EXPECT_FALSE(fileExists("Plumewake.log"));
+    EXPECT_FALSE(std::filesystem::exists("Plumewake.log"));
 }
 
 } // namespace

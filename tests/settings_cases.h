@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "settings/settings.h"
+#include "tests/files.h"
 
 struct SettingsCase {
     const char* what;
@@ -71,3 +75,30 @@ inline const std::vector<SettingsCase>& settingsCases() {
 }
 
 #undef BYTES
+
+// Puts a case's Plumewake.ini in the working directory: no file for null content, a directory
+// for "<dir>", else exactly `size` bytes of `content`.
+inline void placeSettingsFile(const char* content, std::size_t size) {
+    std::filesystem::remove_all("Plumewake.ini");
+    if (content && std::string(content) == "<dir>") {
+        std::filesystem::create_directory("Plumewake.ini");
+    } else if (content) {
+        writeBytes("Plumewake.ini", std::string(content, size));
+    }
+}
+
+// The stored groups, each as r, g, b, scale.
+inline std::vector<std::vector<float>> storedColors() {
+    std::vector<std::vector<float>> colors;
+    for (const SmokeColor& color : smokeColors) {
+        colors.push_back({color.r, color.g, color.b, color.scale});
+    }
+    return colors;
+}
+
+// The log lines that a case's file must give, in order.
+inline std::vector<std::string> expectedLogLines(const SettingsCase& row) {
+    std::vector<std::string> lines = {"control toggle smoke " + std::to_string(row.control), "before read colors"};
+    lines.insert(lines.end(), row.colorLines.begin(), row.colorLines.end());
+    return lines;
+}

@@ -12,16 +12,14 @@ namespace {
 static_assert(std::is_trivially_destructible_v<decltype(activeEffects)::value_type>,
               "records left at unload must not be destroyed, since that calls natives");
 
-const std::string twoColours = "86\n255 0 0 1.5\n0 0 255 1.5\n";
-
 const std::vector<std::string> idleFrame = {"playerCharacter() -> 1", "vehicleOfCharacter(1, 0) -> 7",
                                             "wait 0"};
 
 class Smoke : public PlugInTest {
 protected:
     // Vehicle 7 with two exhaust bones, the settings given, and the script started at tick 1000.
-    void start(const std::string& settings = twoColours) {
-        writeFile("Plumewake.ini", settings);
+    void start(const std::string& settings = twoColourSettings) {
+        writeBytes("Plumewake.ini", settings);
         sitInTwoExhaustVehicle();
         loadAndStart();
         logMark = logLines().size();
@@ -82,22 +80,9 @@ TEST_F(Smoke, TypicalEventStartsOneColouredEffectPerBoneBeforeTheScriptYields) {
                   "setLoopedColor(101, 0, 0, 255, 0) -> 0",
                   "wait 0",
               }));
-    EXPECT_EQ(logLines(), (std::vector<std::string>{
-                              "control toggle smoke 86",
-                              "before read colors",
-                              "color r:255.000 g:0.000 b:0.000 scale:1.500",
-                              "color r:0.000 g:0.000 b:255.000 scale:1.500",
-                              "control pressed",
-                              "check bone for exhaust 0",
-                              "check bone index 3",
-                              "loading particle fx",
-                              "started particle fx",
-                              "set color",
-                              "check bone for exhaust 1",
-                              "check bone index 4",
-                              "started particle fx",
-                              "set color",
-                          }));
+    std::vector<std::string> log = concat(twoColourStartLog, twoExhaustPressLog);
+    log.insert(log.begin() + 7, "loading particle fx"); // after "check bone index 3": the first start loads
+    EXPECT_EQ(logLines(), log);
     ASSERT_EQ(activeEffects.size(), 2u);
     EXPECT_EQ(activeEffects[0]->handle, 100);
     EXPECT_EQ(activeEffects[1]->handle, 101);
@@ -267,13 +252,11 @@ TEST_F(Smoke, StartLoopEndsAtTheFirstMissingBone) {
         std::vector<std::string> log;
         std::vector<std::int32_t> boneIndexes; // of the records started, in order
     } cases[] = {
-        {"no exhaust bone", {{"exhaust_2", 4}}, twoColours,
+        {"no exhaust bone", {{"exhaust_2", 4}}, twoColourSettings,
          {"control pressed", "check bone for exhaust 0"}, {}},
         {"three colours, two bones", {{"exhaust", 3}, {"exhaust_2", 4}, {"exhaust_1", 9}},
-         twoColours + "1 1 1 1\n",
-         {"control pressed", "check bone for exhaust 0", "check bone index 3", "started particle fx",
-          "set color", "check bone for exhaust 1", "check bone index 4", "started particle fx",
-          "set color", "check bone for exhaust 2"},
+         twoColourSettings + "1 1 1 1\n",
+         concat(twoExhaustPressLog, {"check bone for exhaust 2"}),
          {3, 4}},
         {"bone index 0 is a bone", {{"exhaust", 0}}, "86 1 2 3 4\n",
          {"control pressed", "check bone for exhaust 0", "check bone index 0", "started particle fx",
@@ -301,7 +284,7 @@ TEST_F(Smoke, StartLoopEndsAtTheFirstMissingBone) {
 }
 
 TEST_F(Smoke, ThreeColoursOnTwoBonesLookUpExhaust3AndTheNextPressRemovesTheTwo) {
-    start(twoColours + "1 1 1 1\n");
+    start(twoColourSettings + "1 1 1 1\n");
     press();
     EXPECT_EQ(boneLookups(), (std::vector<std::string>{"exhaust", "exhaust_2", "exhaust_3"}));
     ASSERT_EQ(activeEffects.size(), 2u);
@@ -315,10 +298,7 @@ TEST_F(Smoke, AnEffectTheHostRefusedIsListedButNeitherColouredNorRemoved) {
     world.effectHandles = {-1, 0};
     start();
     press();
-    EXPECT_EQ(newLogLines(), (std::vector<std::string>{
-                                 "control pressed", "check bone for exhaust 0", "check bone index 3",
-                                 "started particle fx", "set color", "check bone for exhaust 1",
-                                 "check bone index 4", "started particle fx", "set color"}));
+    EXPECT_EQ(newLogLines(), twoExhaustPressLog);
     std::vector<std::string> colours;
     for (const std::string& line : transcript()) {
         if (line.rfind("setLoopedColor", 0) == 0) {

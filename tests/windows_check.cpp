@@ -2,10 +2,9 @@
 // streams and its text mode are not the native tests's.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "host/platform.h"
+#include "tests/files.h"
 #include "tests/format_cases.h"
 #include "tests/reset_state.h"
 #include "tests/settings_cases.h"
@@ -22,13 +21,6 @@ void check(bool ok, const std::string& what, const std::string& got, const std::
     }
     ++failed;
     std::printf("FAILED %s\n  got:      %s\n  expected: %s\n", what.c_str(), got.c_str(), expected.c_str());
-}
-
-std::string readBytes(const char* name) {
-    std::ifstream file(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
 }
 
 std::string join(const std::vector<std::string>& lines) {
@@ -48,7 +40,7 @@ void checkFormatting() {
 
 void checkLineEnds() {
     resetLogAndSettings();
-    std::ofstream("Plumewake.log", std::ios::binary) << "stale\n";
+    writeBytes("Plumewake.log", "stale\n");
     openLog();
     logLine("control pressed");
     logValue("check bone index %u", 3);
@@ -60,28 +52,17 @@ void checkLineEnds() {
 void checkSettings() {
     for (const SettingsCase& row : settingsCases()) {
         resetLogAndSettings();
-        std::filesystem::remove_all("Plumewake.ini");
-        if (row.content && std::string(row.content) == "<dir>") {
-            std::filesystem::create_directory("Plumewake.ini");
-        } else if (row.content) {
-            std::ofstream("Plumewake.ini", std::ios::binary) << std::string(row.content, row.size);
-        }
+        placeSettingsFile(row.content, row.size);
         openLog();
         readSettings();
         std::string what = std::string("settings: ") + row.what;
         check(toggleControl == row.control, what + ": control", std::to_string(toggleControl),
               std::to_string(row.control));
-        std::vector<std::vector<float>> colors;
-        for (const SmokeColor& color : smokeColors) {
-            colors.push_back({color.r, color.g, color.b, color.scale});
-        }
-        check(colors == row.colors, what + ": colours", std::to_string(colors.size()),
+        check(storedColors() == row.colors, what + ": colours", std::to_string(smokeColors.size()),
               std::to_string(row.colors.size()));
-        std::vector<std::string> lines = {"control toggle smoke " + std::to_string(row.control),
-                                          "before read colors"};
-        lines.insert(lines.end(), row.colorLines.begin(), row.colorLines.end());
         std::string got = readBytes("Plumewake.log");
-        check(got == join(lines), what + ": log", got, join(lines));
+        std::string expected = join(expectedLogLines(row));
+        check(got == expected, what + ": log", got, expected);
     }
     std::filesystem::remove_all("Plumewake.ini");
 }
