@@ -138,16 +138,25 @@ std::string wordAt(const std::string& text, std::size_t position) {
     return text.substr(position, end - position);
 }
 
-std::string where(const std::string& text, std::size_t position) {
-    std::size_t line = 1;
+// The 1-based line and column of a position in the text.
+ReadingStop stopAt(const std::string& text, std::size_t position) {
+    ReadingStop stop;
+    stop.place = ReadingStop::atText;
+    stop.line = 1;
     std::size_t lineStart = 0;
     for (std::size_t i = 0; i < position && i < text.size(); ++i) {
         if (text[i] == '\n') {
-            ++line;
+            ++stop.line;
             lineStart = i + 1;
         }
     }
-    return "line " + std::to_string(line) + ", column " + std::to_string(position - lineStart + 1);
+    stop.column = position - lineStart + 1;
+    return stop;
+}
+
+std::string where(const std::string& text, std::size_t position) {
+    const ReadingStop stop = stopAt(text, position);
+    return "line " + std::to_string(stop.line) + ", column " + std::to_string(stop.column);
 }
 
 // The whitespace-separated items from position to the end of the text, at most twelve shown.
@@ -240,26 +249,73 @@ void noteJoinedNumbers(const std::string& text, const Trace& trace, std::ostream
     }
 }
 
-void explainStop(const std::string& text, const Trace& trace, std::ostream& out) {
-    const Extraction& failed = trace.numbers.back();
-    const std::size_t inGroup = trace.numbers.size() == 1 ? 0 : (trace.numbers.size() - 2) % 4;
-    const std::size_t ignoredFrom = trace.numbers[trace.numbers.size() - 1 - inGroup].begin;
-    if (failed.begin >= text.size()) {
-        out << "The file ends inside a colour group: its last group has " << inGroup
-            << " of the four numbers r, g, b, scale, so the plug-in drops it.\n";
-    } else {
-        out << "Reading stopped at " << where(text, failed.begin) << ", at "
-            << inQuotes(wordAt(text, failed.begin)) << ".\n"
-            << whyNoNumber(text, trace) << "\n";
-        if (trace.numbers.size() == 1) {
-            out << "The plug-in uses control " << toggleControl
-                << " and reads no colours: the whole file is ignored.\n";
-        } else {
-            out << "Reading stops there for good: the plug-in drops the colour group this stands in "
-                   "and ignores the rest of the file, later valid groups included.\n";
+bool holdsText(const std::string& bytes) {
+    for (char c : bytes) {
+        if (!isSpace(c)) {
+            return true;
         }
     }
-    out << "Ignored, from " << where(text, ignoredFrom) << " on: " << itemsFrom(text, ignoredFrom) << "\n";
+    return false;
+}
+
+// Whether the text from position on holds another number after the item there.
+bool numbersFollow(const std::string& text, std::size_t position) {
+    std::istringstream rest(text.substr(position));
+    rest.imbue(std::locale::classic());
+    std::string item;
+    rest >> item;
+    while (rest >> item) {
+        std::istringstream number(item);
+        number.imbue(std::locale::classic());
+        float value = 0;
+        if (number >> value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Explains where and why reading stopped and what it ignores. afterCtrlZ: the text after a
+// Ctrl-Z byte that ended the file early, as Windows' text-mode stream does, or empty.
+ReadingStop explainStop(const std::string& text, const Trace& trace, const std::string& afterCtrlZ,
+                        std::ostream& out) {
+    const Extraction& failed = trace.numbers.back();
+    const bool atControl = trace.numbers.size() == 1;
+    const std::size_t inGroup = atControl ? 0 : (trace.numbers.size() - 2) % 4;
+    const std::size_t ignoredFrom = trace.numbers[trace.numbers.size() - 1 - inGroup].begin;
+    const bool atEndOfText = failed.begin >= text.size();
+    ReadingStop stop;
+    if (atEndOfText && afterCtrlZ.empty()) {
+        stop.place = ReadingStop::atEnd;
+        stop.why = "The file ends inside a colour group: its last group has " + std::to_string(inGroup) +
+                   " of the four numbers r, g, b, scale, so the plug-in drops it.";
+        out << stop.why << "\n";
+    } else {
+        stop = stopAt(text, failed.begin);
+        stop.why = atEndOfText ? "A Ctrl-Z byte, which Windows takes as the end of a text file: the "
+                                 "plug-in reads nothing after it."
+                               : whyNoNumber(text, trace);
+        out << "Reading stopped at " << where(text, failed.begin) << ", at "
+            << (atEndOfText ? "a Ctrl-Z byte" : inQuotes(wordAt(text, failed.begin))) << ".\n"
+            << stop.why << "\n";
+        if (atControl) {
+            out << "The plug-in uses control " << toggleControl
+                << " and reads no colours: the whole file is ignored.\n";
+        } else if (inGroup == 0) {
+            out << "Reading stops there for good: "
+                << (smokeColors.empty() ? "the control id before it is used"
+                                        : "every colour group before it is used")
+                << ", and only the text from there on is ignored.\n";
+        } else {
+            const bool later = !afterCtrlZ.empty() || (!atEndOfText && numbersFollow(text, failed.begin));
+            out << "Reading stops there for good: the plug-in drops the colour group this stands in, "
+                << "of which it had read " << inGroup << (inGroup == 1 ? " number" : " numbers")
+                << ", and ignores the rest of the file" << (later ? ", later groups included" : "") << ".\n";
+        }
+    }
+    std::string ignored = itemsFrom(text + (afterCtrlZ.empty() ? "" : "\n" + afterCtrlZ), ignoredFrom);
+    out << "Ignored, from " << where(text, ignoredFrom) << " on: " << ignored << "\n";
+    return stop;
 }
 
 void describeUse(std::ostream& out) {
@@ -283,19 +339,19 @@ void showLog(const std::vector<std::string>& lines, std::ostream& out) {
     out << "\n";
 }
 
-CheckStatus cannotRead(const std::string& path, const std::string& reason, std::ostream& out) {
+CheckResult cannotRead(const std::string& path, const std::string& reason, std::ostream& out) {
     std::ifstream file(path);
     const std::vector<std::string> lines = readLikeThePlugIn(file);
     out << path << ": cannot be read: " << reason << ".\n";
     showLog(lines, out);
     out << "Without the file the plug-in polls control 0 and starts no smoke. Plumewake.ini belongs "
            "in the folder the game runs from, beside ScriptHookV.dll.\n";
-    return unreadable;
+    return {unreadable, {}};
 }
 
 } // namespace
 
-CheckStatus checkSettingsFile(const std::string& path, std::ostream& out) {
+CheckResult checkSettingsFile(const std::string& path, std::ostream& out) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         return cannotRead(path, "it is a folder, not a file", out);
@@ -316,11 +372,23 @@ CheckStatus checkSettingsFile(const std::string& path, std::ostream& out) {
     const Trace trace = traceExtractions(text);
     if (!sameAsThePlugIn(trace)) {
         out << path << ": the checker cannot follow the plug-in's reading of this file.\n";
-        return unreadable;
+        return {unreadable, {}};
     }
+    // Windows' text-mode stream ends a file at a Ctrl-Z byte: what follows never reaches the reader.
+    std::ifstream raw(path, std::ios::binary);
+    std::ostringstream rawBytes;
+    rawBytes << raw.rdbuf();
+    const std::string untranslated = rawBytes.str();
+    const std::size_t ctrlZ = untranslated.find('\x1A');
+    const std::string afterCtrlZ = text.find('\x1A') == std::string::npos && ctrlZ != std::string::npos &&
+                                           holdsText(untranslated.substr(ctrlZ + 1))
+                                       ? untranslated.substr(ctrlZ + 1)
+                                       : "";
+
     const Extraction& last = trace.numbers.back();
-    const bool noControl = trace.numbers.size() == 1 && last.begin >= text.size();
-    const bool whole = !noControl && last.begin >= text.size() && (trace.numbers.size() - 2) % 4 == 0;
+    const bool reachedEnd = last.begin >= text.size() && afterCtrlZ.empty();
+    const bool noControl = trace.numbers.size() == 1 && reachedEnd;
+    const bool whole = !noControl && reachedEnd && (trace.numbers.size() - 2) % 4 == 0;
 
     out << path << ": "
         << (whole       ? "the plug-in uses the whole file."
@@ -329,16 +397,18 @@ CheckStatus checkSettingsFile(const std::string& path, std::ostream& out) {
         << "\n";
     showLog(lines, out);
     if (noControl) {
-        out << "The file holds no numbers, so the plug-in polls control 0 and starts no smoke.\n";
-        return partIgnored;
+        ReadingStop stop;
+        stop.place = ReadingStop::atEnd;
+        stop.why = "The file holds no numbers, so the plug-in polls control 0 and starts no smoke.";
+        out << stop.why << "\n";
+        return {partIgnored, stop};
     }
     if (trace.numbers.size() > 1) {
         describeUse(out);
     }
     noteJoinedNumbers(text, trace, out);
     if (whole) {
-        return wholeFileUsed;
+        return {wholeFileUsed, {}};
     }
-    explainStop(text, trace, out);
-    return partIgnored;
+    return {partIgnored, explainStop(text, trace, afterCtrlZ, out)};
 }

@@ -2,6 +2,7 @@
 // words, since the plug-in itself says nothing about a file it could not use.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
@@ -12,6 +13,24 @@ enum CheckStatus {
     unreadable = 2,    // the file cannot be opened or read
 };
 
+// Where the plug-in's reading of a file stopped before its end, as the report tells it.
+struct ReadingStop {
+    enum Place {
+        none,   // the whole file was read, or there is no file to read
+        atText, // at a character that cannot be read, at line and column (1-based)
+        atEnd,  // at the end of the file, where a number was still needed
+    };
+    Place place = none;
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::string why; // the report's explanation of the stop, on one line
+};
+
+struct CheckResult {
+    CheckStatus status = wholeFileUsed;
+    ReadingStop stop;
+};
+
 // Reads the settings file at path with the plug-in's reader and writes the report to out.
 // Opens the file for reading only. Resets toggleControl and smokeColors to their load-time state.
-CheckStatus checkSettingsFile(const std::string& path, std::ostream& out);
+CheckResult checkSettingsFile(const std::string& path, std::ostream& out);

@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
                      "Exit status: 0 the whole file is used, 1 part of it is ignored, 2 it cannot be read.\n";
         return argc > 2 ? unreadable : wholeFileUsed;
     }
-    return checkSettingsFile(argc == 2 ? argv[1] : "Plumewake.ini", std::cout);
+    return checkSettingsFile(argc == 2 ? argv[1] : "Plumewake.ini", std::cout).status;
 }
