@@ -3,8 +3,6 @@
 // tests read too.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "tests/files.h"
 #include "tests/reset_state.h"
 #include "tests/settings_cases.h"
 #include "tools/check/check.h"
@@ -26,33 +25,7 @@ namespace {
 
 // Each test in a fresh empty folder of its own, which is the current one.
 class Check : public testing::Test {
-protected:
-    void SetUp() override {
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() /
-                 ("plumewake-check-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        previous = fs::current_path();
-        fs::current_path(folder);
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(folder);
-    }
-
-    // Writes the settings file: null content for no file, "<dir>" for a folder in its place.
-    static void placeFile(const char* content, std::size_t size) {
-        fs::remove_all("Plumewake.ini");
-        if (content && std::string(content) == "<dir>") {
-            fs::create_directory("Plumewake.ini");
-        } else if (content) {
-            std::ofstream("Plumewake.ini", std::ios::binary).write(content, static_cast<std::streamsize>(size));
-        }
-    }
-
-    fs::path folder;
-    fs::path previous;
+    InTemporaryFolder folder{"plumewake-check"};
 };
 
 // One case of tools/check/cases: NAME.ini and NAME.expected (the format is in the folder's README.md).
@@ -81,13 +54,6 @@ struct CaseFile {
 };
 
 const fs::path casesFolder = PLUMEWAKE_CHECK_CASES;
-
-std::string readBytes(const fs::path& name) {
-    std::ifstream file(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
 
 CaseFile readCase(const std::string& name) {
     CaseFile row{name, {}, {}};
@@ -252,7 +218,7 @@ TEST(CaseTableSample, IsTheShippedSample) {
 TEST_F(Check, ShowsThePlugInsLogLines) {
     for (const SettingsCase& row : settingsCases()) {
         SCOPED_TRACE(row.what);
-        placeFile(row.content, row.size);
+        placeSettingsFile(row.content, row.size);
         std::ostringstream report;
         checkSettingsFile("Plumewake.ini", report);
         std::string lines = "Plumewake.log will begin with these lines:\n    control toggle smoke " +
@@ -266,7 +232,7 @@ TEST_F(Check, ShowsThePlugInsLogLines) {
 
 TEST_F(Check, NeverWritesTheFileNorTheLog) {
     const std::string bytes = "86\n255 0 0 1.5\nnot a number\n";
-    placeFile(bytes.data(), bytes.size());
+    placeSettingsFile(bytes.data(), bytes.size());
     const fs::file_time_type written = fs::last_write_time("Plumewake.ini");
     std::ostringstream report;
     EXPECT_EQ(checkSettingsFile("Plumewake.ini", report).status, partIgnored);
@@ -277,10 +243,10 @@ TEST_F(Check, NeverWritesTheFileNorTheLog) {
 
 // One process checks many files, as the tests do: nothing from one file leaks into the next.
 TEST_F(Check, StartsEachFileFromTheLoadTimeState) {
-    placeFile("86\n1 2 3 4\n", 11);
+    placeSettingsFile("86\n1 2 3 4\n", 11);
     std::ostringstream first;
     checkSettingsFile("Plumewake.ini", first);
-    placeFile("7\n5 6 7 8\n", 10);
+    placeSettingsFile("7\n5 6 7 8\n", 10);
     std::ostringstream second;
     EXPECT_EQ(checkSettingsFile("Plumewake.ini", second).status, wholeFileUsed);
     EXPECT_NE(second.str().find("    control toggle smoke 7\n    before read colors\n"
