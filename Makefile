@@ -77,13 +77,9 @@ bench: deps
 	@cmake --build --preset benchmarks --parallel $(JOBS) -- --no-print-directory
 	@benchmarks/report build/benchmarks/benchmarks
 
+# The three suites, JOBS tests at a time, ending with one line: "N passed, M failed".
 test: plugin native sanitize
-	@status=0; \
-	ctest --preset native || status=1; \
-	ctest --preset sanitize || status=1; \
-	ctest --preset windows || status=1; \
-	tools/wine-stop; \
-	exit $$status
+	@tools/run-tests $(JOBS)
 
 clean:
 	rm -rf build dist
