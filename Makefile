@@ -43,14 +43,19 @@ soak: native
 
 # The shipped DLL under Wine over a long session, one line per part: SOAK_DLL_FRAMES frames of
 # the seeded random player (SOAK_SEED to replay), then SOAK_DLL_RELOADS loads and unloads in one
-# process, each with its figures. The wine server is stopped afterwards, whatever the outcome.
+# process, each with its figures, then SOAK_DLL_FILES generated settings files read by the Windows
+# build's reader and compared with the native one's outcome. The wine server is stopped afterwards,
+# whatever the outcome.
 SOAK_DLL_FRAMES ?= 1000000
 SOAK_DLL_RELOADS ?= 1000
+SOAK_DLL_FILES ?= 100000
 HOST_EXE = tools/wine-run build/windows/bundled-host/plumewake-host.exe --plugin dist/Plumewake.asi
-soak-dll: plugin
+soak-dll: plugin native
 	@status=0; \
 	$(HOST_EXE) --workdir build/soak-dll/play --soak $(SOAK_DLL_FRAMES) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
 	$(HOST_EXE) --workdir build/soak-dll/reloads --reloads $(SOAK_DLL_RELOADS) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
+	tests/compare-reading.sh tools/wine-run build/windows/tests/reading_check.exe build/native/tests/reading_check \
+	    build/soak-dll/reading $(or $(SOAK_SEED),$$(date +%s)) $(SOAK_DLL_FILES) || status=1; \
 	tools/wine-stop; \
 	exit $$status
 

@@ -1,0 +1,211 @@
+// The settings reader of this build on generated files, each written to Plumewake.ini and read by
+// readSettings with the log open, as at the script's start. The Windows build writes one digest
+// per file; the native build reads the same files and compares its digests with those.
+//   reading_check --seed S --count N --digests FILE     write the digests
+//   reading_check --seed S --count N --compare FILE     compare with the digests in FILE
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/platform.h"
+#include "tests/reset_state.h"
+#include "tests/settings_generator.h"
+
+namespace {
+
+std::string escaped(const std::string& bytes) {
+    std::string text;
+    for (unsigned char byte : bytes) {
+        if (byte < 0x20 || byte >= 0x7F || byte == '\\' || byte == '|') {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            text += hex;
+        } else {
+            text += static_cast<char>(byte);
+        }
+    }
+    return text;
+}
+
+// FNV-1a: names the file's bytes, so that generators that went apart are not taken for readers.
+std::uint64_t hashOf(const std::string& bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (unsigned char byte : bytes) {
+        hash = (hash ^ byte) * 0x100000001B3u;
+    }
+    return hash;
+}
+
+std::string fileBytes(const char* name) {
+    std::ifstream file(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// The log's lines, each ended by the platform's line end, joined by '|'; anything else shows escaped.
+std::string logLines(const std::string& log) {
+#ifdef _WIN32
+    const std::string lineEnd = "\r\n";
+#else
+    const std::string lineEnd = "\n";
+#endif
+    std::string lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = log.find(lineEnd, start)) != std::string::npos; start = end + lineEnd.size()) {
+        lines += (start == 0 ? "" : "|") + escaped(log.substr(start, end - start));
+    }
+    if (start < log.size()) {
+        lines += "|<no line end>" + escaped(log.substr(start));
+    }
+    return lines;
+}
+
+struct Reading {
+    std::string digest;
+    std::size_t colors = 0;
+    bool clamped = false;
+    std::size_t subnormals = 0;
+    std::size_t huge = 0; // magnitudes of 1e38 and more
+};
+
+// One start-up of the plug-in on these bytes: control, each group's float bits, the log.
+Reading readFile(const std::string& bytes) {
+    resetLogAndSettings();
+    std::ofstream("Plumewake.ini", std::ios::binary | std::ios::trunc) << bytes;
+    openLog();
+    readSettings();
+    Reading reading;
+    char head[48];
+    std::snprintf(head, sizeof head, "control %" PRId32 " colors %zu", toggleControl, smokeColors.size());
+    reading.digest = head;
+    for (const SmokeColor& color : smokeColors) {
+        for (float value : {color.r, color.g, color.b, color.scale}) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            char hex[10];
+            std::snprintf(hex, sizeof hex, " %08" PRIX32, bits);
+            reading.digest += hex;
+            reading.subnormals += std::fpclassify(value) == FP_SUBNORMAL;
+            reading.huge += std::fabs(value) >= 1e38f;
+        }
+    }
+    reading.digest += " log " + logLines(fileBytes("Plumewake.log"));
+    reading.colors = smokeColors.size();
+    reading.clamped = toggleControl == INT32_MAX || toggleControl == INT32_MIN;
+    return reading;
+}
+
+// The file's number and the name of its bytes, then what was read.
+std::string digestLine(std::size_t index, const std::string& bytes, const Reading& reading) {
+    char head[48];
+    std::snprintf(head, sizeof head, "%zu %016" PRIX64 " ", index, hashOf(bytes));
+    return head + reading.digest;
+}
+
+int writeDigests(std::uint64_t seed, std::size_t count, const char* name) {
+    std::ofstream digests(name, std::ios::binary | std::ios::trunc);
+    Random random{seed};
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string bytes = makeSettingsFile(random);
+        digests << digestLine(i, bytes, readFile(bytes)) << '\n';
+    }
+    resetLogAndSettings();
+    digests.close();
+    if (!digests) {
+        std::printf("reading_check: cannot write %s\n", name);
+        return 1;
+    }
+    return 0;
+}
+
+std::size_t contains(const std::string& bytes, const char* what, std::size_t size) {
+    return bytes.find(std::string(what, size)) != std::string::npos;
+}
+
+int compareDigests(std::uint64_t seed, std::size_t count, const char* name) {
+    std::ifstream digests(name, std::ios::binary);
+    if (!digests) {
+        std::printf("reading_check: cannot read %s\n", name);
+        return 1;
+    }
+    Random random{seed};
+    std::size_t agree = 0, differ = 0, textModeChanged = 0;
+    std::size_t ctrlZ = 0, crlf = 0, loneCr = 0, nul = 0, bom = 0;
+    std::size_t colors = 0, noColors = 0, clamped = 0, subnormals = 0, huge = 0;
+    std::string windows;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string bytes = makeSettingsFile(random);
+        std::string text = windowsTextMode(bytes);
+        // The Windows stream hands the reader what its text mode makes of the bytes.
+        Reading reading = readFile(text);
+        if (text != bytes) {
+            textModeChanged += readFile(bytes).digest != reading.digest;
+        }
+        std::string native = digestLine(i, bytes, reading);
+        if (!std::getline(digests, windows)) {
+            windows = "<no digest>";
+        }
+        if (windows == native) {
+            ++agree;
+        } else if (++differ <= 10) {
+            std::printf("DIFFERS file %zu: %s\n  windows: %s\n  native:  %s\n", i, escaped(bytes).c_str(),
+                        windows.c_str(), native.c_str());
+        }
+        ctrlZ += contains(bytes, "\x1a", 1);
+        crlf += contains(bytes, "\r\n", 2);
+        loneCr += text.find('\r') != std::string::npos;
+        nul += contains(bytes, "\0", 1);
+        bom += contains(bytes, "\xEF\xBB\xBF", 3);
+        colors += reading.colors;
+        noColors += reading.colors == 0;
+        clamped += reading.clamped;
+        subnormals += reading.subnormals;
+        huge += reading.huge;
+    }
+    resetLogAndSettings();
+    if (std::getline(digests, windows)) {
+        ++differ;
+        std::printf("DIFFERS: the Windows digests go on after file %zu: %s\n", count - 1, windows.c_str());
+    }
+    std::printf("reading: %zu files from seed %" PRIu64 ", %zu agree between the Windows build and the native one, "
+                "%zu differ\n", count, seed, agree, differ);
+    std::printf("reading: files with a Ctrl-Z %zu, a CR LF %zu, a lone CR %zu, a NUL %zu, a byte-order mark %zu; "
+                "text mode changed the outcome of %zu\n", ctrlZ, crlf, loneCr, nul, bom, textModeChanged);
+    std::printf("reading: %zu groups stored, %zu files without one, %zu control ids clamped, %zu subnormal and "
+                "%zu huge values (1e38 and above) stored\n", colors, noColors, clamped, subnormals, huge);
+    return differ == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+#endif
+    std::uint64_t seed = 0;
+    std::size_t count = 0;
+    const char* digests = nullptr;
+    const char* compare = nullptr;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seed") == 0) {
+            seed = std::strtoull(argv[i + 1], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--count") == 0) {
+            count = std::strtoull(argv[i + 1], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--digests") == 0) {
+            digests = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--compare") == 0) {
+            compare = argv[i + 1];
+        }
+    }
+    if (count == 0 || (digests == nullptr) == (compare == nullptr) || argc % 2 == 0) {
+        std::printf("usage: reading_check --seed S --count N (--digests FILE | --compare FILE)\n");
+        return 2;
+    }
+    return digests ? writeDigests(seed, count, digests) : compareDigests(seed, count, compare);
+}
