@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "host/platform.h"
+#include "tests/files.h"
 #include "tests/reset_state.h"
 #include "tests/settings_generator.h"
 
@@ -39,13 +39,6 @@ std::uint64_t hashOf(const std::string& bytes) {
         hash = (hash ^ byte) * 0x100000001B3u;
     }
     return hash;
-}
-
-std::string fileBytes(const char* name) {
-    std::ifstream file(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
 }
 
 // The log's lines, each ended by the platform's line end, joined by '|'; anything else shows escaped.
@@ -77,7 +70,7 @@ struct Reading {
 // One start-up of the plug-in on these bytes: control, each group's float bits, the log.
 Reading readFile(const std::string& bytes) {
     resetLogAndSettings();
-    std::ofstream("Plumewake.ini", std::ios::binary | std::ios::trunc) << bytes;
+    writeBytes("Plumewake.ini", bytes);
     openLog();
     readSettings();
     Reading reading;
@@ -95,7 +88,7 @@ Reading readFile(const std::string& bytes) {
             reading.huge += std::fabs(value) >= 1e38f;
         }
     }
-    reading.digest += " log " + logLines(fileBytes("Plumewake.log"));
+    reading.digest += " log " + logLines(readBytes("Plumewake.log"));
     reading.colors = smokeColors.size();
     reading.clamped = toggleControl == INT32_MAX || toggleControl == INT32_MIN;
     return reading;
