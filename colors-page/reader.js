@@ -1,0 +1,529 @@
+// The plug-in's reader of Plumewake.ini, its log lines and the checker's explanations, in the
+// browser. Every rule follows the C++ stream the plug-in reads with on Windows: text mode, the
+// classic locale, formatted extraction of one int and then floats.
+"use strict";
+
+const plumewake = (() => {
+    const FLOAT_MAX = 3.4028234663852886e38;
+
+    // The file's bytes as the Windows runtime hands them over in text mode: a Ctrl-Z byte ends
+    // the file, and CR LF becomes LF.
+    function textModeBytes(content) {
+        let bytes;
+        if (content instanceof ArrayBuffer) {
+            bytes = new Uint8Array(content);
+        } else if (ArrayBuffer.isView(content)) {
+            bytes = new Uint8Array(content.buffer, content.byteOffset, content.byteLength);
+        } else {
+            bytes = encodeText(String(content));
+        }
+        const ctrlZ = bytes.indexOf(0x1a);
+        if (ctrlZ >= 0) {
+            bytes = bytes.subarray(0, ctrlZ);
+        }
+        let text = "";
+        for (let i = 0; i < bytes.length; ++i) {
+            if (bytes[i] === 0x0d && bytes[i + 1] === 0x0a) {
+                continue;
+            }
+            text += String.fromCharCode(bytes[i]);
+        }
+        return text;
+    }
+
+    // Characters up to 0xFF stand for one byte each; others go in UTF-8, as an editor saves them.
+    function encodeText(text) {
+        const bytes = [];
+        for (const ch of text) {
+            const code = ch.codePointAt(0);
+            if (code < 0x100) {
+                bytes.push(code);
+            } else {
+                bytes.push(...new TextEncoder().encode(ch));
+            }
+        }
+        return Uint8Array.from(bytes);
+    }
+
+    const isSpace = (c) => c === " " || c === "\t" || c === "\n" || c === "\v" || c === "\f" || c === "\r";
+    const isDigit = (c) => c >= "0" && c <= "9";
+    const isAlpha = (c) => (c >= "a" && c <= "z") || (c >= "A" && c <= "Z");
+
+    // ---- Numbers: the characters an extraction takes and the value it makes of them ----
+
+    // The integer extraction from position at (no whitespace skipped): where it ends, the value
+    // stored, whether it failed and whether the value is a clamped limit.
+    function extractInt(text, at) {
+        let i = at;
+        let negative = false;
+        if (text[i] === "-" || text[i] === "+") {
+            negative = text[i] === "-";
+            ++i;
+        }
+        let digits = "";
+        while (i < text.length && isDigit(text[i])) {
+            digits += text[i++];
+        }
+        if (digits === "") {
+            return { end: i, value: 0, failed: true, clamped: false };
+        }
+        const magnitude = BigInt(digits);
+        const value = negative ? -magnitude : magnitude;
+        if (value > 2147483647n) {
+            return { end: i, value: 2147483647, failed: true, clamped: true };
+        }
+        if (value < -2147483648n) {
+            return { end: i, value: -2147483648, failed: true, clamped: true };
+        }
+        return { end: i, value: Number(value), failed: false, clamped: false };
+    }
+
+    // The float extraction from position at: the stream collects sign, digits, one point and one
+    // exponent, then converts the collected text as a whole, correctly rounded to 32 bits.
+    function extractFloat(text, at) {
+        let i = at;
+        let collected = "";
+        if (text[i] === "+" || text[i] === "-") {
+            collected += text[i++];
+        }
+        let mantissa = false;
+        let point = false;
+        let exponent = false;
+        while (i < text.length) {
+            const c = text[i];
+            if (isDigit(c)) {
+                collected += c;
+                mantissa = true;
+            } else if (c === "." && !point && !exponent) {
+                collected += c;
+                point = true;
+            } else if ((c === "e" || c === "E") && !exponent && mantissa) {
+                collected += "e";
+                exponent = true;
+                if (text[i + 1] === "+" || text[i + 1] === "-") {
+                    collected += text[++i];
+                }
+            } else {
+                break;
+            }
+            ++i;
+        }
+        const value = parseFloat32(collected);
+        if (value === null) {
+            return { end: i, value: 0, failed: true, clamped: false };
+        }
+        if (!Number.isFinite(value)) {
+            return { end: i, value: value > 0 ? FLOAT_MAX : -FLOAT_MAX, failed: true, clamped: true };
+        }
+        return { end: i, value, failed: false, clamped: false };
+    }
+
+    const pow10 = (n) => 10n ** BigInt(n);
+    const bitLength = (n) => n.toString(2).length;
+
+    // A whole decimal number text as the nearest 32-bit float (ties to even), infinite when it
+    // rounds beyond the largest float; null when the text is not a complete number.
+    function parseFloat32(text) {
+        const match = /^([+-]?)(\d*)(?:\.(\d*))?(?:[eE]([+-]?\d+))?$/.exec(text);
+        if (!match || (match[2] === "" && (match[3] === undefined || match[3] === ""))) {
+            return null;
+        }
+        const negative = match[1] === "-";
+        const fraction = match[3] || "";
+        const digits = (match[2] + fraction).replace(/^0+/, "");
+        const signed = (x) => (negative ? -x : x);
+        if (digits === "") {
+            return signed(0);
+        }
+        // value = digits * 10^scale10
+        const exponentText = match[4] || "0";
+        const exponentValue = BigInt(exponentText) - BigInt(fraction.length);
+        const magnitude10 = exponentValue + BigInt(digits.length); // value < 10^magnitude10
+        if (magnitude10 > 40n) {
+            return signed(Infinity);
+        }
+        if (magnitude10 < -50n) {
+            return signed(0);
+        }
+        const scale10 = Number(exponentValue);
+        let numerator = BigInt(digits) * (scale10 > 0 ? pow10(scale10) : 1n);
+        let denominator = scale10 < 0 ? pow10(-scale10) : 1n;
+        // value = numerator / denominator = q * 2^k with 2^23 <= q < 2^24, or subnormal below.
+        let k = bitLength(numerator) - bitLength(denominator) - 24;
+        for (;;) {
+            const scaledN = k < 0 ? numerator << BigInt(-k) : numerator;
+            const scaledD = k > 0 ? denominator << BigInt(k) : denominator;
+            const q = scaledN / scaledD;
+            if (q >= 1n << 24n) {
+                ++k;
+                continue;
+            }
+            if (q < 1n << 23n && k > -149) {
+                --k;
+                continue;
+            }
+            break;
+        }
+        k = Math.max(k, -149);
+        const scaledN = k < 0 ? numerator << BigInt(-k) : numerator;
+        const scaledD = k > 0 ? denominator << BigInt(k) : denominator;
+        let q = scaledN / scaledD;
+        const twice = (scaledN - q * scaledD) * 2n;
+        if (twice > scaledD || (twice === scaledD && (q & 1n) === 1n)) {
+            ++q;
+        }
+        if (q === 1n << 24n) {
+            q >>= 1n;
+            ++k;
+        }
+        const value = Number(q) * 2 ** k;
+        return signed(value > FLOAT_MAX ? Infinity : value);
+    }
+
+    // ---- The log's texts ----
+
+    // A number as C's printf("%5.3f") prints it after widening the float to double: the exact
+    // binary value rounded to three decimals, ties to even, the sign kept on zero.
+    function printf53(value) {
+        if (Number.isNaN(value)) {
+            return value < 0 ? "-nan" : "nan";
+        }
+        const negative = value < 0 || Object.is(value, -0);
+        const magnitude = Math.abs(value);
+        if (magnitude === Infinity) {
+            return (negative ? "-" : "") + "inf";
+        }
+        let thousandths;
+        const [mantissa, exponent] = binaryParts(magnitude);
+        if (exponent >= 0) {
+            thousandths = (mantissa << BigInt(exponent)) * 1000n;
+        } else {
+            const denominator = 1n << BigInt(-exponent);
+            const numerator = mantissa * 1000n;
+            thousandths = numerator / denominator;
+            const twice = (numerator - thousandths * denominator) * 2n;
+            if (twice > denominator || (twice === denominator && (thousandths & 1n) === 1n)) {
+                ++thousandths;
+            }
+        }
+        const digits = thousandths.toString().padStart(4, "0");
+        const text = (negative ? "-" : "") + digits.slice(0, -3) + "." + digits.slice(-3);
+        return text.padStart(5, " ");
+    }
+
+    // A finite positive double as mantissa * 2^exponent with a whole mantissa.
+    function binaryParts(x) {
+        const view = new DataView(new ArrayBuffer(8));
+        view.setFloat64(0, x);
+        const high = view.getUint32(0);
+        const low = view.getUint32(4);
+        const biased = (high >>> 20) & 0x7ff;
+        let mantissa = (BigInt(high & 0xfffff) << 32n) | BigInt(low);
+        if (biased === 0) {
+            return [mantissa, -1074];
+        }
+        mantissa |= 1n << 52n;
+        return [mantissa, biased - 1075];
+    }
+
+    const controlLine = (control) => "control toggle smoke " + control;
+    const colorLine = (g) =>
+        `color r:${printf53(g[0])} g:${printf53(g[1])} b:${printf53(g[2])} scale:${printf53(g[3])}`;
+
+    // The lines Plumewake.log begins with for a control id and colour groups.
+    function logLines(control, groups) {
+        return [controlLine(control), "before read colors", ...groups.map(colorLine)];
+    }
+
+    // ---- Writing numbers back ----
+
+    // The shortest decimal text that the plug-in reads back as exactly this 32-bit float.
+    function shortestText(value) {
+        const x = Math.fround(value);
+        if (x === 0) {
+            return Object.is(x, -0) ? "-0" : "0";
+        }
+        const negative = x < 0;
+        const magnitude = Math.abs(x);
+        for (let precision = 1; precision <= 9; ++precision) {
+            const [digits, exponent] = nearestDigits(magnitude, precision);
+            let best = null;
+            for (const step of [0n, -1n, 1n]) {
+                const candidate = (BigInt(digits) + step).toString();
+                if (candidate === "0" || candidate.length !== digits.length) {
+                    continue;
+                }
+                const text = plainDecimal(candidate, exponent);
+                if (parseFloat32(text) === magnitude) {
+                    best = text;
+                    break;
+                }
+            }
+            if (best !== null) {
+                return (negative ? "-" : "") + best;
+            }
+        }
+        return (negative ? "-" : "") + String(magnitude); // not reached: nine digits always do
+    }
+
+    // The nearest decimal with precision significant digits: its digits and the power of ten of
+    // its last digit.
+    function nearestDigits(x, precision) {
+        const [mantissa, power] = x.toExponential(precision - 1).split("e");
+        return [mantissa.replace(".", ""), Number(power) - (precision - 1)];
+    }
+
+    // digits * 10^exponent as plain text, or with an exponent when very large or small.
+    function plainDecimal(digits, exponent) {
+        const point = digits.length + exponent; // digits before the decimal point
+        if (point > 21 || point < -6) {
+            const rest = digits.slice(1);
+            return digits[0] + (rest ? "." + rest : "") + "e" + (point - 1);
+        }
+        if (exponent >= 0) {
+            return digits + "0".repeat(exponent);
+        }
+        if (point <= 0) {
+            return "0." + "0".repeat(-point) + digits;
+        }
+        return digits.slice(0, point) + "." + digits.slice(point);
+    }
+
+    // The whole text as one number the plug-in accepts: the value, or null when it would not
+    // read the text as exactly one number of that kind.
+    function wholeInt(text) {
+        const t = text.trim();
+        const number = extractInt(t, 0);
+        return t !== "" && !number.failed && number.end === t.length ? number.value : null;
+    }
+    function wholeFloat(text) {
+        const t = text.trim();
+        const number = extractFloat(t, 0);
+        return t !== "" && !number.failed && number.end === t.length ? number.value : null;
+    }
+
+    // The settings file as the page saves it: CRLF line ends, the control id, one group a line.
+    function settingsText(control, groups) {
+        const lines = [String(control), ...groups.map((g) => g.map(shortestText).join(" "))];
+        return lines.map((line) => line + "\r\n").join("");
+    }
+
+    // ---- Reading, with the checker's explanations ----
+
+    // Every extraction the reader makes, the failing one last, with the values it stored.
+    function trace(text) {
+        const numbers = [];
+        let at = 0;
+        let ended = false; // the previous number ended at the end of the text
+        const extract = (kind) => {
+            let begin = at;
+            while (begin < text.length && isSpace(text[begin])) {
+                ++begin;
+            }
+            if (ended || begin >= text.length) {
+                numbers.push({ begin: ended ? text.length : begin, end: text.length, failed: true, clamped: false });
+                return null;
+            }
+            const number = kind === "int" ? extractInt(text, begin) : extractFloat(text, begin);
+            number.begin = begin;
+            numbers.push(number);
+            at = number.end;
+            ended = at >= text.length;
+            return number;
+        };
+        let control = 0;
+        const groups = [];
+        const first = extract("int");
+        if (first) {
+            control = first.value;
+        }
+        if (first && !first.failed) {
+            for (;;) {
+                const group = [];
+                for (let n = 0; n < 4; ++n) {
+                    const number = extract("float");
+                    if (!number || number.failed) {
+                        break;
+                    }
+                    group.push(number.value);
+                }
+                if (group.length < 4) {
+                    break;
+                }
+                groups.push(group);
+            }
+        }
+        return { numbers, control, groups };
+    }
+
+    function escaped(text) {
+        let shown = "";
+        for (const c of text) {
+            const code = c.charCodeAt(0);
+            shown += code >= 0x20 && code < 0x7f ? c : "<" + code.toString(16).toUpperCase().padStart(2, "0") + ">";
+        }
+        return shown;
+    }
+    const inQuotes = (text) => '"' + escaped(text) + '"';
+
+    // The word at position: up to the next whitespace, at most 24 bytes.
+    function wordAt(text, position) {
+        let end = position;
+        while (end < text.length && !isSpace(text[end]) && end - position < 24) {
+            ++end;
+        }
+        return text.slice(position, end);
+    }
+
+    function lineColumn(text, position) {
+        let line = 1;
+        let lineStart = 0;
+        for (let i = 0; i < position && i < text.length; ++i) {
+            if (text[i] === "\n") {
+                ++line;
+                lineStart = i + 1;
+            }
+        }
+        return { line, column: position - lineStart + 1 };
+    }
+    const where = (text, position) => {
+        const at = lineColumn(text, position);
+        return `line ${at.line}, column ${at.column}`;
+    };
+
+    // The whitespace-separated items from position on, at most twelve shown.
+    function itemsFrom(text, position) {
+        const items = text.slice(position).split(/[ \t\n\v\f\r]+/).filter((item) => item !== "");
+        let shown = items.slice(0, 12).map(escaped).join(" ");
+        if (items.length > 12) {
+            shown += ` ... (${items.length} items in all)`;
+        }
+        return shown;
+    }
+
+    // Why the last extraction of the trace could not read a number where it stands.
+    function whyNoNumber(text, numbers) {
+        const failed = numbers[numbers.length - 1];
+        const atControl = numbers.length === 1;
+        const word = wordAt(text, failed.begin);
+        const first = text[failed.begin];
+        if (atControl && failed.begin === 0 && text.startsWith("\xEF\xBB\xBF")) {
+            return "The file begins with a byte-order mark, three invisible bytes that some editors " +
+                "write at the start of a file saved as UTF-8. Save it again as plain text without " +
+                'a byte-order mark ("ANSI" or "UTF-8", not "UTF-8 with BOM").';
+        }
+        // Text run on from the number before it, as in 86e1 or 1.5x.
+        let runOnFrom = "";
+        if (!atControl && (isAlpha(first) || isDigit(first) || first === ".")) {
+            const previous = numbers[numbers.length - 2];
+            if (previous.end === failed.begin) {
+                runOnFrom = text.slice(previous.begin, previous.end);
+            }
+        }
+        if (runOnFrom !== "" && numbers.length === 2) {
+            return "The control id must be a whole number: the plug-in reads " + inQuotes(runOnFrom) +
+                " as the control id and then cannot read " + inQuotes(word) + " as a colour number.";
+        }
+        let why;
+        if (failed.clamped && atControl) {
+            why = "The control id is outside the range -2147483648 to 2147483647.";
+        } else if (failed.clamped) {
+            why = "The number is too large: colours and scales must lie between about -3.4e38 and 3.4e38.";
+        } else if (failed.end > failed.begin) {
+            why = "This is not a complete number.";
+        } else if (first === ",") {
+            why = "A comma: numbers are separated by spaces, tabs or line breaks only, never by commas.";
+        } else if (first === "#" || first === ";" || text.startsWith("//", failed.begin)) {
+            why = "This looks like a comment, but the file cannot hold comments: only numbers.";
+        } else if (first === "[") {
+            why = "This looks like a section name, but the file has no sections: only numbers.";
+        } else if (word.includes("=")) {
+            why = "This looks like a key, but the file has no keys: only numbers, in a fixed order.";
+        } else if (isAlpha(first)) {
+            why = "This is a word, but the file holds only numbers: no names, keys or comments.";
+        } else {
+            why = "A number cannot begin with this character; it begins with a digit, a sign or a " +
+                "decimal point.";
+        }
+        if (runOnFrom !== "") {
+            why += " It follows " + inQuotes(runOnFrom) + " with no space between.";
+        }
+        return why;
+    }
+
+    // Numbers written together that the reader takes as two, such as the control id 86.5.
+    function joinedNumbers(text, numbers) {
+        const notes = [];
+        for (let i = 1; i + 1 < numbers.length; ++i) {
+            const previous = numbers[i - 1];
+            const number = numbers[i];
+            if (number.begin !== previous.end) {
+                continue;
+            }
+            const before = text.slice(previous.begin, previous.end);
+            const after = text.slice(number.begin, number.end);
+            if (i === 1) {
+                notes.push(`The control id ${before}${after} is not a whole number: the plug-in reads ` +
+                    `${before} as the control id and ${after} as the first colour number, so every ` +
+                    "colour group after it is shifted by one number.");
+            } else {
+                notes.push(`At ${where(text, number.begin)}, ${inQuotes(after)} follows ${inQuotes(before)} ` +
+                    "with no space between: the plug-in reads them as two numbers.");
+            }
+        }
+        return notes;
+    }
+
+    // Reads a settings file's content (bytes, or text whose characters up to 0xFF are bytes) as
+    // the plug-in does on Windows. Returns the control id, the groups as [r, g, b, scale] and
+    // where reading stopped early: { line, column, why } or null when every number was used.
+    // Also: the log lines, notes on numbers run together, what is ignored, and whether the file
+    // holds a control id at all.
+    function read(content) {
+        const text = textModeBytes(content);
+        const { numbers, control, groups } = trace(text);
+        const last = numbers[numbers.length - 1];
+        const noControl = numbers.length === 1 && last.begin >= text.length;
+        const whole = !noControl && last.begin >= text.length && (numbers.length - 2) % 4 === 0;
+        const result = {
+            control,
+            groups,
+            stop: null,
+            log: logLines(control, groups),
+            notes: numbers.length > 2 ? joinedNumbers(text, numbers) : [],
+            noControl,
+            ignored: null,
+        };
+        if (noControl || whole) {
+            return result;
+        }
+        const inGroup = numbers.length === 1 ? 0 : (numbers.length - 2) % 4;
+        const ignoredFrom = numbers[numbers.length - 1 - inGroup].begin;
+        const at = lineColumn(text, last.begin);
+        if (last.begin >= text.length) {
+            result.stop = {
+                line: at.line,
+                column: at.column,
+                text: "",
+                why: `The file ends inside a colour group: its last group has ${inGroup} of the four ` +
+                    "numbers r, g, b, scale, so the plug-in drops it.",
+            };
+        } else {
+            result.stop = {
+                line: at.line,
+                column: at.column,
+                text: escaped(wordAt(text, last.begin)),
+                why: whyNoNumber(text, numbers),
+            };
+        }
+        const from = lineColumn(text, ignoredFrom);
+        result.ignored = { line: from.line, column: from.column, items: itemsFrom(text, ignoredFrom) };
+        return result;
+    }
+
+    return { read, logLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat, textModeBytes };
+})();
+
+if (typeof window !== "undefined") {
+    window.plumewake = plumewake;
+}
