@@ -260,11 +260,11 @@
             }
             const colour = hexColour([r, g, b]);
             const trail = svg("g", { "data-group": i + 1, fill: colour });
-            for (let j = 9; j >= 0; --j) {
-                const radius = (3 + j * 1.6) * (0.45 + size * 0.37);
-                const cx = 232 - j * (9 + size * 5.5) - radius * 0.5;
-                const cy = y - j * j * 0.35 * (0.6 + size * 0.25);
-                trail.append(svg("circle", { cx, cy, r: radius, "fill-opacity": j < 3 ? 1 : Math.max(0.18, 1 - j * 0.09) }));
+            for (let j = 15; j >= 0; --j) {
+                const radius = (2.6 + j * 1.25) * (0.45 + size * 0.37);
+                const cx = 234 - j * (5 + size * 3) - radius * 0.6;
+                const cy = y - j * j * 0.16 * (0.6 + size * 0.25);
+                trail.append(svg("circle", { cx, cy, r: radius, "fill-opacity": j < 4 ? 1 : Math.max(0.12, 1 - (j - 3) * 0.075) }));
             }
             trails.append(trail);
         });
@@ -316,47 +316,25 @@
 
     // ---- Opening ----
 
-    function describeUse(result) {
-        const n = result.groups.length;
-        const start = `Control ${result.control} toggles the smoke`;
-        if (n === 0) {
-            return start + ", but there is no colour group, so a press starts no smoke.";
-        }
-        if (n === 1) {
-            return start + ", with 1 colour group, so a press starts smoke on one exhaust bone.";
-        }
-        return start + `, with ${n} colour groups, so a press tries up to ${n} exhaust bones.`;
-    }
-
+    // What the plug-in makes of the file: where reading stopped, then the checker's whole report.
     function showOpened(name, result) {
-        const lines = [];
-        const p = (text, cls) => element("p", cls ? { class: cls } : {}, text);
-        const verdict = result.noControl ? "the plug-in finds no control id in this file."
-            : result.stop ? "the plug-in ignores part of this file." : "the plug-in uses the whole file.";
-        lines.push(p(`${name}: ${verdict}`));
-        if (result.noControl) {
-            lines.push(p("The file holds no numbers, so the plug-in polls control 0 and starts no smoke."));
+        const parts = [];
+        if (result.stop && result.stop.at === "text") {
+            parts.push(element("p", { class: "stop", id: "open-stop" },
+                `Reading stops at line ${result.stop.line}, column ${result.stop.column}: ${result.stop.why}`));
+        } else if (result.stop) {
+            parts.push(element("p", { class: "stop", id: "open-stop" }, `Reading stops at the end of the file: ${result.stop.why}`));
         } else {
-            lines.push(p(describeUse(result)));
+            parts.push(element("p", { id: "open-stop" }, "The plug-in uses every number in this file."));
         }
-        result.notes.forEach((note) => lines.push(p(note)));
-        if (result.stop) {
-            const at = `line ${result.stop.line}, column ${result.stop.column}`;
-            lines.push(p(result.stop.text === ""
-                ? `Reading stopped at the end of the file (${at}).`
-                : `Reading stopped at ${at}, at "${result.stop.text}".`, "stop"));
-            lines.push(p(result.stop.why, "why"));
-            if (result.ignored) {
-                lines.push(p(`Ignored, from line ${result.ignored.line}, column ${result.ignored.column} on: ${result.ignored.items}`));
-            }
-        }
-        lines.push(p("Above are now the control id and the groups the plug-in will use; saving writes them back cleanly."));
-        $("open-report").replaceChildren(...lines);
+        parts.push(element("pre", { class: "report", id: "open-text" }, result.report));
+        parts.push(element("p", {}, "The settings above are now what the plug-in will use; saving writes them back cleanly."));
+        $("open-report").replaceChildren(...parts);
     }
 
     async function openFile(file) {
         const bytes = new Uint8Array(await file.arrayBuffer());
-        const result = plumewake.read(bytes);
+        const result = plumewake.read(bytes, file.name);
         state.control = { text: String(result.control), value: result.control };
         controlInput.value = state.control.text;
         controlInput.setAttribute("aria-invalid", "false");

@@ -6,29 +6,23 @@
 const plumewake = (() => {
     const FLOAT_MAX = 3.4028234663852886e38;
 
+    function bytesOf(content) {
+        if (content instanceof ArrayBuffer) {
+            return new Uint8Array(content);
+        }
+        if (ArrayBuffer.isView(content)) {
+            return new Uint8Array(content.buffer, content.byteOffset, content.byteLength);
+        }
+        return encodeText(String(content));
+    }
+
+    const latin1 = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join("");
+
     // The file's bytes as the Windows runtime hands them over in text mode: a Ctrl-Z byte ends
     // the file, and CR LF becomes LF.
-    function textModeBytes(content) {
-        let bytes;
-        if (content instanceof ArrayBuffer) {
-            bytes = new Uint8Array(content);
-        } else if (ArrayBuffer.isView(content)) {
-            bytes = new Uint8Array(content.buffer, content.byteOffset, content.byteLength);
-        } else {
-            bytes = encodeText(String(content));
-        }
+    function textModeBytes(bytes) {
         const ctrlZ = bytes.indexOf(0x1a);
-        if (ctrlZ >= 0) {
-            bytes = bytes.subarray(0, ctrlZ);
-        }
-        let text = "";
-        for (let i = 0; i < bytes.length; ++i) {
-            if (bytes[i] === 0x0d && bytes[i + 1] === 0x0a) {
-                continue;
-            }
-            text += String.fromCharCode(bytes[i]);
-        }
-        return text;
+        return latin1(ctrlZ >= 0 ? bytes.subarray(0, ctrlZ) : bytes).replace(/\r\n/g, "\n");
     }
 
     // Characters up to 0xFF stand for one byte each; others go in UTF-8, as an editor saves them.
@@ -474,54 +468,107 @@ const plumewake = (() => {
         return notes;
     }
 
-    // Reads a settings file's content (bytes, or text whose characters up to 0xFF are bytes) as
-    // the plug-in does on Windows. Returns the control id, the groups as [r, g, b, scale] and
-    // where reading stopped early: { line, column, why } or null when every number was used.
-    // Also: the log lines, notes on numbers run together, what is ignored, and whether the file
-    // holds a control id at all.
-    function read(content) {
-        const text = textModeBytes(content);
-        const { numbers, control, groups } = trace(text);
-        const last = numbers[numbers.length - 1];
-        const noControl = numbers.length === 1 && last.begin >= text.length;
-        const whole = !noControl && last.begin >= text.length && (numbers.length - 2) % 4 === 0;
-        const result = {
-            control,
-            groups,
-            stop: null,
-            log: logLines(control, groups),
-            notes: numbers.length > 2 ? joinedNumbers(text, numbers) : [],
-            noControl,
-            ignored: null,
-        };
-        if (noControl || whole) {
-            return result;
-        }
-        const inGroup = numbers.length === 1 ? 0 : (numbers.length - 2) % 4;
-        const ignoredFrom = numbers[numbers.length - 1 - inGroup].begin;
-        const at = lineColumn(text, last.begin);
-        if (last.begin >= text.length) {
-            result.stop = {
-                line: at.line,
-                column: at.column,
-                text: "",
-                why: `The file ends inside a colour group: its last group has ${inGroup} of the four ` +
-                    "numbers r, g, b, scale, so the plug-in drops it.",
-            };
-        } else {
-            result.stop = {
-                line: at.line,
-                column: at.column,
-                text: escaped(wordAt(text, last.begin)),
-                why: whyNoNumber(text, numbers),
-            };
-        }
-        const from = lineColumn(text, ignoredFrom);
-        result.ignored = { line: from.line, column: from.column, items: itemsFrom(text, ignoredFrom) };
-        return result;
+    const holdsText = (text) => [...text].some((c) => !isSpace(c));
+
+    // Whether the text from position on holds another number after the item there.
+    function numbersFollow(text, position) {
+        const items = text.slice(position).split(/[ \t\n\v\f\r]+/).filter((item) => item !== "");
+        return items.slice(1).some((item) => !extractFloat(item, 0).failed);
     }
 
-    return { read, logLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat, textModeBytes };
+    function describeUse(control, groups) {
+        const start = `Control ${control} toggles the smoke`;
+        if (groups === 0) {
+            return start + ", but there is no colour group, so a press starts no smoke.";
+        }
+        if (groups === 1) {
+            return start + ", with 1 colour group, so a press starts smoke on one exhaust bone.";
+        }
+        return start + `, with ${groups} colour groups, so a press tries up to ${groups} exhaust bones.`;
+    }
+
+    // Where and why reading stopped, and the report's lines on it. afterCtrlZ: the text after a
+    // Ctrl-Z byte that ended the file early, or empty.
+    function explainStop(text, traced, afterCtrlZ) {
+        const { numbers, groups, control } = traced;
+        const failed = numbers[numbers.length - 1];
+        const atControl = numbers.length === 1;
+        const inGroup = atControl ? 0 : (numbers.length - 2) % 4;
+        const ignoredFrom = numbers[numbers.length - 1 - inGroup].begin;
+        const atEndOfText = failed.begin >= text.length;
+        const lines = [];
+        let stop;
+        if (atEndOfText && afterCtrlZ === "") {
+            stop = { at: "end", ...lineColumn(text, text.length) };
+            stop.why = `The file ends inside a colour group: its last group has ${inGroup} of the four ` +
+                "numbers r, g, b, scale, so the plug-in drops it.";
+            lines.push(stop.why);
+        } else {
+            stop = { at: "text", ...lineColumn(text, failed.begin) };
+            stop.why = atEndOfText
+                ? "A Ctrl-Z byte, which Windows takes as the end of a text file: the plug-in reads nothing after it."
+                : whyNoNumber(text, numbers);
+            lines.push(`Reading stopped at ${where(text, failed.begin)}, at ` +
+                (atEndOfText ? "a Ctrl-Z byte" : inQuotes(wordAt(text, failed.begin))) + ".", stop.why);
+            if (atControl) {
+                lines.push(`The plug-in uses control ${control} and reads no colours: the whole file is ignored.`);
+            } else if (inGroup === 0) {
+                lines.push("Reading stops there for good: " +
+                    (groups.length === 0 ? "the control id before it is used" : "every colour group before it is used") +
+                    ", and only the text from there on is ignored.");
+            } else {
+                const later = afterCtrlZ !== "" || (!atEndOfText && numbersFollow(text, failed.begin));
+                lines.push("Reading stops there for good: the plug-in drops the colour group this stands in, " +
+                    `of which it had read ${inGroup} ${inGroup === 1 ? "number" : "numbers"}, and ignores the ` +
+                    `rest of the file${later ? ", later groups included" : ""}.`);
+            }
+        }
+        const ignored = itemsFrom(text + (afterCtrlZ === "" ? "" : "\n" + afterCtrlZ), ignoredFrom);
+        lines.push(`Ignored, from ${where(text, ignoredFrom)} on: ${ignored}`);
+        return { stop, lines };
+    }
+
+    // Reads a settings file's content (bytes, or text whose characters up to 0xFF are bytes) as
+    // the plug-in does on Windows. Returns the control id, the groups as [r, g, b, scale], where
+    // reading stopped early ({ at: "text" or "end", line, column, why }, or null when every
+    // number was used), the log lines, and the checker's report on the file saved as name.
+    function read(content, name = "Plumewake.ini") {
+        const raw = bytesOf(content);
+        const text = textModeBytes(raw);
+        const ctrlZ = raw.indexOf(0x1a);
+        const rest = ctrlZ < 0 ? "" : latin1(raw.subarray(ctrlZ + 1));
+        const afterCtrlZ = holdsText(rest) ? rest : "";
+        const traced = trace(text);
+        const { numbers, control, groups } = traced;
+        const last = numbers[numbers.length - 1];
+        const reachedEnd = last.begin >= text.length && afterCtrlZ === "";
+        const noControl = numbers.length === 1 && reachedEnd;
+        const whole = !noControl && reachedEnd && (numbers.length - 2) % 4 === 0;
+        const log = logLines(control, groups);
+
+        const report = [name + ": " + (whole ? "the plug-in uses the whole file."
+            : noControl ? "the plug-in finds no control id in this file." : "the plug-in ignores part of this file."),
+        "", "Plumewake.log will begin with these lines:", ...log.map((line) => "    " + line), ""];
+        let stop = null;
+        if (noControl) {
+            stop = { at: "end", ...lineColumn(text, text.length),
+                why: "The file holds no numbers, so the plug-in polls control 0 and starts no smoke." };
+            report.push(stop.why);
+        } else {
+            if (numbers.length > 1) {
+                report.push(describeUse(control, groups.length));
+            }
+            report.push(...joinedNumbers(text, numbers));
+            if (!whole) {
+                const explained = explainStop(text, traced, afterCtrlZ);
+                stop = explained.stop;
+                report.push(...explained.lines);
+            }
+        }
+        return { control, groups, stop, log, report: report.map((line) => line + "\n").join("") };
+    }
+
+    return { read, logLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat };
 })();
 
 if (typeof window !== "undefined") {

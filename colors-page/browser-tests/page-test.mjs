@@ -1,0 +1,375 @@
+// The colour page in the system's Chromium, headless, as a player uses it.
+// Usage: node page-test.mjs TEST --page Plumewake-colors.html --modules FOLDER --cases FOLDER
+//            --read-back plumewake-read-back --out FOLDER [--chromium PATH]
+// TEST: cases | compose | open | preview | offline. Prints one line per check; exit status 1 when
+// any check fails.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+
+const [test, ...rest] = process.argv.slice(2);
+const options = {};
+for (let i = 0; i < rest.length; i += 2) {
+    options[rest[i].replace(/^--/, "")] = rest[i + 1];
+}
+const { chromium } = createRequire(path.join(path.resolve(options.modules), "package.json"))("playwright-core");
+const pageUrl = pathToFileURL(path.resolve(options.page)).href;
+
+let failures = 0;
+let passes = 0;
+function check(ok, what, detail = "") {
+    if (ok) {
+        ++passes;
+    } else {
+        ++failures;
+        console.log(`FAILED: ${what}${detail ? "\n" + detail : ""}`);
+    }
+}
+
+function findChromium() {
+    if (options.chromium) {
+        return options.chromium;
+    }
+    for (const folder of (process.env.PATH || "").split(path.delimiter)) {
+        for (const name of ["chromium", "chromium-browser"]) {
+            const candidate = path.join(folder, name);
+            if (fs.existsSync(candidate)) {
+                return candidate;
+            }
+        }
+    }
+    throw new Error("no chromium on PATH: run tools/install-deps, or configure with -DPLUMEWAKE_CHROMIUM=PATH");
+}
+
+// A fresh headless browser on a fresh profile; the sandbox is off only for root, who cannot have it.
+async function launch() {
+    const root = typeof process.getuid === "function" && process.getuid() === 0;
+    return chromium.launch({
+        executablePath: findChromium(),
+        headless: true,
+        chromiumSandbox: !root,
+        args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync"],
+    });
+}
+
+// The page in a new context, with every request it makes and every error it reports recorded.
+async function openPage(browser, viewport = { width: 1000, height: 900 }) {
+    const context = await browser.newContext({ viewport, acceptDownloads: true });
+    const requests = [];
+    const errors = [];
+    context.on("request", (request) => requests.push(request.url()));
+    const page = await context.newPage();
+    page.on("console", (message) => {
+        if (message.type() === "error" || message.type() === "warning") {
+            errors.push(message.text());
+        }
+    });
+    page.on("pageerror", (error) => errors.push(String(error)));
+    await page.goto(pageUrl);
+    return { context, page, requests, errors };
+}
+
+// ---- The shared table of cases ----
+
+function readCases(folder) {
+    const cases = [];
+    for (const file of fs.readdirSync(folder).filter((f) => f.endsWith(".expected")).sort()) {
+        const name = file.slice(0, -".expected".length);
+        const text = fs.readFileSync(path.join(folder, file), "latin1");
+        const at = text.indexOf("\nreport:\n");
+        const keys = { group: [] };
+        for (const line of text.slice(0, at).split("\n")) {
+            const colon = line.indexOf(":");
+            const key = line.slice(0, colon).trim();
+            const value = line.slice(colon + 1).trim();
+            if (key === "group") {
+                keys.group.push(value.split(/\s+/));
+            } else if (key !== "") {
+                keys[key] = value;
+            }
+        }
+        cases.push({ name, keys, report: text.slice(at + "\nreport:\n".length), ini: path.join(folder, name + ".ini") });
+    }
+    return cases;
+}
+
+const sameFloat = (text, value) => Object.is(Math.fround(Number(text)), value);
+
+// The file chooser's way: a File from the bytes, read back as an ArrayBuffer, then the reader.
+async function readInPage(page, bytes, name) {
+    return page.evaluate(async ({ bytes, name }) => {
+        const file = new File([new Uint8Array(bytes)], name);
+        return plumewake.read(new Uint8Array(await file.arrayBuffer()), name);
+    }, { bytes: [...bytes], name });
+}
+
+async function testCases(browser) {
+    const { page, errors } = await openPage(browser);
+    const cases = readCases(options.cases);
+    let run = 0;
+    for (const item of cases) {
+        const { keys } = item;
+        // No bytes to hand over, or an outcome of another runtime than the plug-in's.
+        if (keys.file || (keys.runtime && keys.runtime !== "windows")) {
+            continue;
+        }
+        ++run;
+        const name = keys.argument || keys["saved-as"] || "Plumewake.ini";
+        const got = await readInPage(page, fs.readFileSync(item.ini), name);
+        const label = `case ${item.name} (${keys.what})`;
+        check(got.control === Number(keys.control), `${label}: control`, `page ${got.control}, expected ${keys.control}`);
+        const groupsOk = got.groups.length === keys.group.length &&
+            keys.group.every((g, i) => g.length === 4 && g.every((t, j) => sameFloat(t, got.groups[i][j])));
+        check(groupsOk, `${label}: groups`, `page ${JSON.stringify(got.groups)}, expected ${JSON.stringify(keys.group)}`);
+        const stop = keys.stop || "none";
+        let stopOk;
+        if (stop === "none") {
+            stopOk = got.stop === null;
+        } else if (stop === "end") {
+            stopOk = got.stop !== null && got.stop.at === "end";
+        } else {
+            const [line, column] = stop.split(/\s+/).map(Number);
+            stopOk = got.stop !== null && got.stop.at === "text" && got.stop.line === line && got.stop.column === column;
+        }
+        check(stopOk, `${label}: stop`, `page ${JSON.stringify(got.stop)}, expected ${stop}`);
+        if (keys.why !== undefined) {
+            check(got.stop !== null && got.stop.why === keys.why, `${label}: why`, `page: ${got.stop && got.stop.why}\nexpected: ${keys.why}`);
+        }
+        check(got.report === item.report, `${label}: report`, `--- page ---\n${got.report}--- expected ---\n${item.report}`);
+    }
+    check(run >= 20, `the table of cases holds the cases (${run} run)`);
+    check(errors.length === 0, "no error on the page", errors.join("\n"));
+    console.log(`${run} cases of ${options.cases} read in the page`);
+}
+
+// ---- Composing and saving, read back by the plug-in's own reader ----
+
+const bitsOf = (value) => new Uint32Array(new Float32Array([value]).buffer)[0].toString(16).padStart(8, "0");
+
+async function fieldValues(page) {
+    return page.$$eval("#groups > li", (items) => items.map((item) =>
+        [...item.querySelectorAll('input[type="text"]')].map((input) => input.value)));
+}
+
+async function testCompose(browser) {
+    const { page, errors } = await openPage(browser, { width: 360, height: 740 });
+
+    // Every control has a name a screen reader says, and nothing is wider than the window.
+    const unnamed = await page.$$eval("input, button, select, textarea", (controls) => controls
+        .filter((c) => !(c.labels && c.labels.length) && !c.getAttribute("aria-label") && !c.getAttribute("aria-labelledby") && !c.textContent.trim())
+        .map((c) => c.outerHTML));
+    check(unnamed.length === 0, "every control is labelled", unnamed.join("\n"));
+    const width = await page.evaluate(() => document.documentElement.scrollWidth);
+    check(width <= 360, `nothing wider than a 360-pixel window (${width})`);
+
+    check(await page.inputValue("#control") === "86", "the control id starts at 86");
+    check(JSON.stringify(await fieldValues(page)) === JSON.stringify([["255", "0", "0", "1.5"], ["0", "0", "255", "1.5"]]),
+        "the sample's two groups to start with");
+
+    // By keyboard alone: the control id, a number above 255, a group added and one removed.
+    await page.focus("#control");
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("-12");
+    await page.keyboard.press("Tab");
+    const ids = await page.$$eval("#groups > li", (items) => items.map((item) => item.id.replace(/-item$/, "")));
+    await page.fill(`#${ids[0]}-picker`, "#19a0e6"); // the colour picker: 25, 160, 230
+    await page.focus(`#${ids[1]}-n0`);
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("300.25");
+    await page.keyboard.press("Tab");
+    await page.focus(`#${ids[1]}-n3`);
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("0.1");
+    await page.keyboard.press("Tab");
+    check(await page.inputValue(`#${ids[1]}-picker`) === "#ff00ff", "numbers move the picker (300.25 shows as 255)");
+
+    await page.focus("#add-group");
+    await page.keyboard.press("Enter");
+    const added = (await page.$$eval("#groups > li", (items) => items.map((item) => item.id.replace(/-item$/, ""))))[2];
+    check(await page.evaluate(() => document.activeElement.id) === `${added}-n0`, "a new group takes the focus");
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("-10");
+    await page.keyboard.press("Tab");
+    await page.focus(`#${added}-n2`);
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("2.5e2");
+    await page.keyboard.press("Tab");
+    check(await page.inputValue(`#${added}-n2`) === "250", "a number leaves its field as the file writes it");
+    await page.focus(`#${added}-n1`);
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("12x");
+    check(await page.getAttribute(`#${added}-n1`, "aria-invalid") === "true", "text the plug-in cannot read is marked");
+    await page.keyboard.press("Backspace");
+    check(await page.getAttribute(`#${added}-n1`, "aria-invalid") === "false", "and unmarked once readable");
+    await page.keyboard.press("Tab");
+    await page.focus(`#${added}-up`);
+    await page.keyboard.press("Enter"); // the new group moves to the second place
+    await page.focus(`#${ids[1]}-remove`);
+    await page.keyboard.press("Enter"); // the 300.25 group goes
+
+    const bones = await page.$$eval("#groups legend code", (codes) => codes.map((c) => c.textContent));
+    check(JSON.stringify(bones) === '["exhaust","exhaust_2"]', `bones shown: ${bones}`);
+    const expected = { control: -12, groups: [[25, 160, 230, 1.5], [-10, 12, 250, 1.5]] };
+    const log = await page.textContent("#log");
+    const expectedLog = "control toggle smoke -12\nbefore read colors\n" +
+        "color r:25.000 g:160.000 b:230.000 scale:1.500\ncolor r:-10.000 g:12.000 b:250.000 scale:1.500";
+    check(log === expectedLog, "the log lines follow the settings", `page:\n${log}\nexpected:\n${expectedLog}`);
+
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+    check(download.suggestedFilename() === "Plumewake.ini", `saved as ${download.suggestedFilename()}`);
+    const saved = path.join(options.out, "composed-Plumewake.ini");
+    await download.saveAs(saved);
+    const bytes = fs.readFileSync(saved);
+    check(bytes.toString("latin1") === "-12\r\n25 160 230 1.5\r\n-10 12 250 1.5\r\n", "the saved bytes",
+        JSON.stringify(bytes.toString("latin1")));
+    const readBack = execFileSync(options["read-back"], [saved], { encoding: "utf8" });
+    const wanted = [`control ${expected.control}`, ...expected.groups.map((g) => "group " + g.map(bitsOf).join(" "))].join("\n") + "\n";
+    check(readBack === wanted, "the plug-in's reader gets the control id and groups back", `read back:\n${readBack}expected:\n${wanted}`);
+
+    // Values the page must write with care: all-digit floats, tiny, huge, negative zero.
+    await page.evaluate(() => {
+        const input = document.querySelector("#groups > li input[type=text]");
+        input.value = "0.1";
+        input.dispatchEvent(new Event("input"));
+    });
+    const tricky = [0.1, 1 / 3, 3.4028234663852886e38, -3.4028234663852886e38, 1e-45, -0, 16777217, 123456.789, 2.5e-8];
+    const text = await page.evaluate((values) => plumewake.settingsText(7, [values.slice(0, 4), values.slice(4, 8), [values[8], 0, 0, 0]]), tricky);
+    fs.writeFileSync(saved, text, "latin1");
+    const trickyBack = execFileSync(options["read-back"], [saved], { encoding: "utf8" });
+    const v = tricky.map(Math.fround);
+    const trickyWanted = ["control 7", "group " + v.slice(0, 4).map(bitsOf).join(" "), "group " + v.slice(4, 8).map(bitsOf).join(" "),
+        "group " + [v[8], 0, 0, 0].map(bitsOf).join(" ")].join("\n") + "\n";
+    check(trickyBack === trickyWanted, "shortest texts read back as the very floats", `${text}\nread back:\n${trickyBack}expected:\n${trickyWanted}`);
+    check(errors.length === 0, "no error on the page", errors.join("\n"));
+}
+
+// ---- Opening a file ----
+
+async function testOpen(browser) {
+    const { page, errors } = await openPage(browser);
+    const cases = Object.fromEntries(readCases(options.cases).map((c) => [c.name, c]));
+
+    const word = cases["crlf-word"];
+    await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: fs.readFileSync(word.ini) });
+    await page.waitForSelector("#open-text");
+    const stop = await page.textContent("#open-stop");
+    const [line, column] = word.keys.stop.split(" ");
+    check(stop.includes(`line ${line}, column ${column}`) && stop.includes(word.keys.why),
+        "the chooser's file: where and why reading stops", stop);
+    check(await page.textContent("#open-text") === word.report, "the chooser's file: the checker's report");
+    check(await page.inputValue("#control") === word.keys.control, "the control id read");
+    check(JSON.stringify(await fieldValues(page)) === JSON.stringify(word.keys.group), "the groups read, and no more",
+        JSON.stringify(await fieldValues(page)));
+    const log = await page.textContent("#log");
+    check(word.report.includes(log.split("\n").map((l) => "    " + l).join("\n")), "the log lines match the report's", log);
+
+    // Dropped on the page: a Ctrl-Z ends the file as Windows reads it.
+    const ctrlZ = cases["ctrl-z-before-numbers"];
+    const transfer = await page.evaluateHandle((bytes) => {
+        const data = new DataTransfer();
+        data.items.add(new File([new Uint8Array(bytes)], "Plumewake.ini", { type: "text/plain" }));
+        return data;
+    }, [...fs.readFileSync(ctrlZ.ini)]);
+    await page.dispatchEvent("#drop", "drop", { dataTransfer: transfer });
+    await page.waitForFunction(() => document.querySelector("#open-stop").textContent.includes("Ctrl-Z"));
+    check(await page.textContent("#open-text") === ctrlZ.report, "a dropped file: the checker's report");
+    check(JSON.stringify(await fieldValues(page)) === JSON.stringify(ctrlZ.keys.group), "a dropped file: the groups read");
+
+    // A whole file: nothing stops.
+    const sample = cases.sample;
+    await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: fs.readFileSync(sample.ini) });
+    await page.waitForFunction(() => document.querySelector("#open-stop").textContent.includes("every number"));
+    check(JSON.stringify(await fieldValues(page)) === JSON.stringify(sample.keys.group), "the sample's groups read");
+    check(errors.length === 0, "no error on the page", errors.join("\n"));
+}
+
+// ---- The preview ----
+
+async function testPreview(browser) {
+    const { context, page, errors } = await openPage(browser, { width: 900, height: 900 });
+    const colours = [[230, 90, 20], [40, 170, 120]];
+    const ids = await page.$$eval("#groups > li", (items) => items.map((item) => item.id.replace(/-item$/, "")));
+    for (let g = 0; g < 2; ++g) {
+        for (let c = 0; c < 3; ++c) {
+            await page.fill(`#${ids[g]}-n${c}`, String(colours[g][c]));
+        }
+    }
+    await page.fill(`#${ids[1]}-n3`, "2.5");
+    const shot = await page.locator("#preview-section").screenshot({ path: path.join(options.out, "colors-page.png") });
+    const preview = await page.locator("#preview").screenshot();
+
+    // Pixels counted in a blank page of the same browser, which may decode the image.
+    const counter = await context.newPage();
+    const counts = await counter.evaluate(async ({ png, colours }) => {
+        const image = new Image();
+        image.src = "data:image/png;base64," + png;
+        await image.decode();
+        const canvas = document.createElement("canvas");
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const drawing = canvas.getContext("2d");
+        drawing.drawImage(image, 0, 0);
+        const data = drawing.getImageData(0, 0, image.width, image.height).data;
+        return colours.map(([r, g, b]) => {
+            let n = 0;
+            for (let i = 0; i < data.length; i += 4) {
+                n += data[i] === r && data[i + 1] === g && data[i + 2] === b ? 1 : 0;
+            }
+            return n;
+        });
+    }, { png: preview.toString("base64"), colours });
+    check(counts[0] > 200, `pixels of the first colour in the preview (${counts[0]})`);
+    check(counts[1] > counts[0], `pixels of the second colour, at the larger scale, more (${counts[1]})`);
+    check(shot.length > 0, "screenshot written");
+    check(errors.length === 0, "no error on the page", errors.join("\n"));
+}
+
+// ---- Offline ----
+
+async function testOffline(browser) {
+    const { page, requests, errors } = await openPage(browser);
+    await page.click("#add-group");
+    await page.fill("#control", "5");
+    await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+    await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: Buffer.from("86\r\n1 2 3 4\r\n") });
+    await page.waitForSelector("#open-text");
+    await page.waitForTimeout(300);
+    const others = requests.filter((url) => url !== pageUrl);
+    check(requests.includes(pageUrl) && others.length === 0, "no request apart from the page itself", requests.join("\n"));
+    check(errors.length === 0, "no error on the page", errors.join("\n"));
+
+    // The policy forbids loading anything, should a change to the page ever try.
+    const blocked = await page.evaluate(async () => {
+        const violations = [];
+        document.addEventListener("securitypolicyviolation", (event) => violations.push(event.effectiveDirective));
+        const image = new Image();
+        image.src = "http://127.0.0.1:9/x.png";
+        const script = document.createElement("script");
+        script.src = "http://127.0.0.1:9/x.js";
+        document.head.append(script);
+        await fetch("http://127.0.0.1:9/").catch(() => {});
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        return violations.sort();
+    });
+    check(JSON.stringify(blocked) === '["connect-src","img-src","script-src-elem"]', `the policy blocks a fetch, an image and a script: ${blocked}`);
+}
+
+const tests = { cases: testCases, compose: testCompose, open: testOpen, preview: testPreview, offline: testOffline };
+if (!tests[test]) {
+    console.log(`unknown test ${test}: one of ${Object.keys(tests).join(", ")}`);
+    process.exit(2);
+}
+fs.mkdirSync(options.out, { recursive: true });
+const browser = await launch();
+try {
+    await tests[test](browser);
+} catch (error) {
+    check(false, `${test} threw`, error.stack || String(error));
+} finally {
+    await browser.close();
+}
+console.log(`${test}: ${passes} checks passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);
