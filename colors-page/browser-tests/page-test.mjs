@@ -96,6 +96,8 @@ function readCases(folder) {
     return cases;
 }
 
+const bitsOf = (value) => new Uint32Array(new Float32Array([value]).buffer)[0].toString(16).padStart(8, "0");
+
 const sameFloat = (text, value) => Object.is(Math.fround(Number(text)), value);
 
 // The file chooser's way: a File from the bytes, read back as an ArrayBuffer, then the reader.
@@ -141,13 +143,46 @@ async function testCases(browser) {
         check(got.report === item.report, `${label}: report`, `--- page ---\n${got.report}--- expected ---\n${item.report}`);
     }
     check(run >= 20, `the table of cases holds the cases (${run} run)`);
+
+    // Generated files, read by the page and by the plug-in's own reader (native, which has no
+    // Ctrl-Z rule, so none is generated): the same control id and the same float bits.
+    const pieces = ["0", "7", "86", "00", "255", ".", "e", "E", "+", "-", " ", " ", "\n", "\r\n", "\t", "\r", "\v", "x",
+        ",", "#", "3.4028235e38", "3.4028236e38", "1e-46", "1.4e-45", "2147483647", "2147483648", "-2147483649",
+        "99999999999999999999", "1.000000059604644776390625", "0.1", "\xEF\xBB\xBF", "\0"];
+    let seed = 20261218;
+    const random = (n) => {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        return seed % n;
+    };
+    const generated = [];
+    for (let i = 0; i < 300; ++i) {
+        let text = "";
+        for (let n = 1 + random(40); n > 0; --n) {
+            text += pieces[random(pieces.length)];
+        }
+        generated.push(Buffer.from(text, "latin1"));
+    }
+    const pageReads = await page.evaluate((files) => files.map((bytes) => {
+        const read = plumewake.read(new Uint8Array(bytes));
+        return { control: read.control, groups: read.groups };
+    }), generated.map((bytes) => [...bytes]));
+    let disagreements = 0;
+    generated.forEach((bytes, i) => {
+        const file = path.join(options.out, "generated.ini");
+        fs.writeFileSync(file, bytes);
+        const plugIn = execFileSync(options["read-back"], [file], { encoding: "utf8" });
+        const got = pageReads[i];
+        const inPage = [`control ${got.control}`, ...got.groups.map((g) => "group " + g.map(bitsOf).join(" "))].join("\n") + "\n";
+        if (inPage !== plugIn && ++disagreements <= 3) {
+            check(false, `generated file ${JSON.stringify(bytes.toString("latin1"))}`, `page:\n${inPage}plug-in:\n${plugIn}`);
+        }
+    });
+    check(disagreements === 0, `the page and the plug-in agree on ${generated.length} generated files (${disagreements} differ)`);
     check(errors.length === 0, "no error on the page", errors.join("\n"));
     console.log(`${run} cases of ${options.cases} read in the page`);
 }
 
 // ---- Composing and saving, read back by the plug-in's own reader ----
-
-const bitsOf = (value) => new Uint32Array(new Float32Array([value]).buffer)[0].toString(16).padStart(8, "0");
 
 async function fieldValues(page) {
     return page.$$eval("#groups > li", (items) => items.map((item) =>
