@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <ostream>
 
 #include "tests/fixture.h"
 #include "host/entry.h"
@@ -19,14 +22,6 @@ namespace {
 // The log of a clean run of the fixture's scenario: start-up, a press on, a press off.
 const std::vector<std::string> cleanLog =
     concat(concat(twoColourStartLog, twoExhaustPressLog), {"control pressed", "removing smoke"});
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n";
-    }
-    return text;
-}
 
 // Root passes every permission check, so a read-only directory stops nobody in CI. Without
 // CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH in its effective set a thread obeys the mode bits like
@@ -75,7 +70,7 @@ protected:
         sitInTwoExhaustVehicle();
     }
 
-    // Back to a freshly loaded module and a fresh world, for one more row of a table.
+    // Back to a freshly loaded module and a fresh world, for a second run in one test.
     void reload() {
         stopScript();
         resetPluginState();
@@ -193,58 +188,56 @@ TEST_F(Faults, LogWriteFailsMidRun) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    ASSERT_LT(limit, joined(cleanLog).size());
-    EXPECT_EQ(readBytes("Plumewake.log"), joined(cleanLog).substr(0, limit));
+    ASSERT_LT(limit, withLineEnds(cleanLog, "\n").size());
+    EXPECT_EQ(readBytes("Plumewake.log"), withLineEnds(cleanLog, "\n").substr(0, limit));
     EXPECT_TRUE(logStream.bad());
     expectFullToggle(toggle);
     expectStillRunningAndClean();
 }
 
-// Without settings a press is recognised and starts nothing: there is no colour.
-TEST_F(Faults, SettingsFileThatIsNoFile) {
-    struct Case {
-        const char* row;
-        void (*arrange)();
-        // Done after the module is loaded and before its script first runs.
-        void (*betweenLoadAndStart)();
-    } cases[] = {
-        {"a directory", [] {
-             std::filesystem::remove("Plumewake.ini");
-             std::filesystem::create_directory("Plumewake.ini");
-         }, [] {}},
-        {"a dangling link", [] {
-             std::filesystem::remove("Plumewake.ini");
-             std::filesystem::create_symlink("gone.ini", "Plumewake.ini");
-         }, [] {}},
-        {"vanishes between load and start", [] {}, [] { std::filesystem::remove("Plumewake.ini"); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.row);
-        reload();
-        std::filesystem::remove_all("Plumewake.ini");
-        writeBytes("Plumewake.ini", twoColourSettings);
-        c.arrange();
-        DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
-        c.betweenLoadAndStart();
-        resumeScript();
-        Toggle toggle = toggleOnAndOff();
-        EXPECT_EQ(toggle.startedByFirstPress, 0u);
-        EXPECT_EQ(logLines(), (std::vector<std::string>{"control toggle smoke 0", "before read colors",
-                                                        "control pressed", "control pressed"}));
-        expectStillRunningAndClean();
-        std::filesystem::remove_all("Plumewake.ini");
-    }
-}
+// A settings file that cannot be read, and what is done to it before the script starts.
+struct NoSettingsRow {
+    const char* what;
+    void (*arrange)();
+    // Done after the module is loaded and before its script first runs.
+    void (*betweenLoadAndStart)();
+    // Loaded without the permission override, so that the mode bits hold for root too.
+    bool asAnyUser;
+    friend void PrintTo(const NoSettingsRow& row, std::ostream* out) { *out << row.what; }
+};
 
-TEST_F(Faults, SettingsFileNotReadable) {
-    std::filesystem::permissions("Plumewake.ini", std::filesystem::perms::none);
+const NoSettingsRow noSettingsRows[] = {
+    {"a directory", [] {
+         std::filesystem::remove("Plumewake.ini");
+         std::filesystem::create_directory("Plumewake.ini");
+     }, [] {}, false},
+    {"a dangling link", [] {
+         std::filesystem::remove("Plumewake.ini");
+         std::filesystem::create_symlink("gone.ini", "Plumewake.ini");
+     }, [] {}, false},
+    {"vanishes between load and start", [] {}, [] { std::filesystem::remove("Plumewake.ini"); }, false},
+    {"not readable", [] { std::filesystem::permissions("Plumewake.ini", std::filesystem::perms::none); },
+     [] {}, true},
+};
+
+class FaultsNoSettings : public Faults, public testing::WithParamInterface<NoSettingsRow> {};
+
+// Without settings a press is recognised and starts nothing: there is no colour.
+TEST_P(FaultsNoSettings, PressesAreRecognisedAndStartNothing) {
+    const NoSettingsRow& row = GetParam();
+    row.arrange();
     {
-        WithoutPermissionOverride asAnyUser;
-        if (std::ifstream("Plumewake.ini").is_open()) {
-            std::filesystem::permissions("Plumewake.ini", std::filesystem::perms::owner_all);
-            GTEST_SKIP() << "this machine cannot make a file unreadable for this process";
+        std::optional<WithoutPermissionOverride> override;
+        if (row.asAnyUser) {
+            override.emplace();
+            if (std::ifstream("Plumewake.ini").is_open()) {
+                std::filesystem::permissions("Plumewake.ini", std::filesystem::perms::owner_all);
+                GTEST_SKIP() << "this machine cannot make a file unreadable for this process";
+            }
         }
-        loadAndStart();
+        DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
+        row.betweenLoadAndStart();
+        resumeScript(); // the script's thread starts here, with the reduced rights
     }
     Toggle toggle = toggleOnAndOff();
     EXPECT_EQ(toggle.startedByFirstPress, 0u);
@@ -252,6 +245,9 @@ TEST_F(Faults, SettingsFileNotReadable) {
                                                     "control pressed", "control pressed"}));
     expectStillRunningAndClean();
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FaultsNoSettings, testing::ValuesIn(noSettingsRows),
+                         [](const auto& row) { return testName(row.param.what); });
 
 // Every 256-byte block fails: each formatted line is empty, the first effect needs no formatted
 // name and starts, the second has no name to look up, and the next press removes the one.
@@ -268,44 +264,53 @@ TEST_F(Faults, EveryTextBlockFails) {
     expectStillRunningAndClean();
 }
 
-// One block fails, each of the run's blocks in turn: its line comes out empty, except for the
-// bone name of the second colour, which ends that press's start after one effect.
-TEST_F(Faults, OneTextBlockFails) {
-    struct Case {
-        const char* row;
-        long failing; // the allocation that fails, counted from 1
-        int emptyLine; // index in the clean log, or -1
-        unsigned long long started;
-    } cases[] = {
-        {"control line", 1, 0, 2},
-        {"first colour line", 2, 2, 2},
-        {"second colour line", 3, 3, 2},
-        {"check bone for exhaust 0", 4, 5, 2},
-        {"check bone index 3", 5, 6, 2},
-        {"check bone for exhaust 1", 6, 9, 2},
-        {"bone name exhaust_2", 7, -1, 1},
-        {"check bone index 4", 8, 10, 2},
-        {"past the last block of the run", 9, -1, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.row);
-        reload();
-        blockAllocationsBeforeFailing = c.failing - 1;
-        failingBlockAllocations = 1;
-        loadAndStart();
-        Toggle toggle = toggleOnAndOff();
-        EXPECT_EQ(toggle.startedByFirstPress, c.started);
-        EXPECT_EQ(toggle.liveAfterSecondPress, 0u);
-        std::vector<std::string> expected = cleanLog;
-        if (c.emptyLine >= 0) {
-            expected[static_cast<std::size_t>(c.emptyLine)].clear();
-        } else if (c.started == 1) {
-            expected.erase(expected.begin() + 10, expected.begin() + 13);
-        }
-        EXPECT_EQ(logLines(), expected);
-        expectStillRunningAndClean();
+// The one 256-byte block of the run that fails.
+struct BlockRow {
+    const char* what;
+    long failing; // the allocation that fails, counted from 1
+    int emptyLine; // index in the clean log, or -1
+    unsigned long long started;
+    friend void PrintTo(const BlockRow& row, std::ostream* out) { *out << row.what; }
+};
+
+const BlockRow blockRows[] = {
+    {"control line", 1, 0, 2},
+    {"first colour line", 2, 2, 2},
+    {"second colour line", 3, 3, 2},
+    {"check bone for exhaust 0", 4, 5, 2},
+    {"check bone index 3", 5, 6, 2},
+    {"check bone for exhaust 1", 6, 9, 2},
+    {"bone name exhaust_2", 7, -1, 1},
+    {"check bone index 4", 8, 10, 2},
+    {"past the last block of the run", 9, -1, 2},
+};
+
+class FaultsOneBlock : public Faults, public testing::WithParamInterface<BlockRow> {};
+
+// Its line comes out empty, except for the bone name of the second colour: without a name there
+// is nothing to look up, and that press's start ends after one effect, as at a missing bone.
+TEST_P(FaultsOneBlock, FailsAndOnlyItsLineOrItsBoneIsMissing) {
+    const BlockRow& row = GetParam();
+    blockAllocationsBeforeFailing = row.failing - 1;
+    failingBlockAllocations = 1;
+    loadAndStart();
+    Toggle toggle = toggleOnAndOff();
+    EXPECT_EQ(toggle.startedByFirstPress, row.started);
+    EXPECT_EQ(toggle.liveAfterSecondPress, 0u);
+    std::vector<std::string> expected = cleanLog;
+    if (row.emptyLine >= 0) {
+        expected[static_cast<std::size_t>(row.emptyLine)].clear();
+    } else if (row.started == 1) {
+        expected.erase(expected.begin() + 10, expected.begin() + 13);
     }
+    EXPECT_EQ(logLines(), expected);
+    const std::vector<std::string> lookups = {"exhaust", "exhaust_2"};
+    EXPECT_EQ(boneLookups(), std::vector<std::string>(lookups.begin(), lookups.begin() + row.started));
+    expectStillRunningAndClean();
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, FaultsOneBlock, testing::ValuesIn(blockRows),
+                         [](const auto& row) { return testName(row.param.what); });
 
 // A host that answers 0 to everything puts the player in no vehicle: the script goes on taking
 // decisions that do nothing, and calls nothing but the two natives of every tick.
@@ -345,20 +350,28 @@ TEST_F(Faults, HostAnswersZeroForAWhileWithSmokeOn) {
     expectStillRunningAndClean();
 }
 
+class FaultsUpperHalf : public Faults, public testing::WithParamInterface<std::uint64_t> {};
+
 // Garbage in the upper half of the result slot changes nothing: same natives, same log.
-TEST_F(Faults, GarbageInTheUpperHalfOfEveryResult) {
+TEST_P(FaultsUpperHalf, OfEveryResultChangesNothing) {
     loadAndStart();
     toggleOnAndOff();
     const std::vector<std::string> cleanTranscript = transcript();
-    for (std::uint64_t garbage : {0xFFFFFFFF00000000ull, 0xDEADBEEF00000000ull, 0x0000000100000000ull}) {
-        SCOPED_TRACE(garbage);
-        reload();
-        world.resultHighHalf = garbage;
-        loadAndStart();
-        Toggle toggle = toggleOnAndOff();
-        expectFullToggle(toggle);
-        EXPECT_EQ(transcript(), cleanTranscript);
-        EXPECT_EQ(logLines(), cleanLog);
-        expectStillRunningAndClean();
-    }
+    reload();
+    world.resultHighHalf = GetParam();
+    loadAndStart();
+    Toggle toggle = toggleOnAndOff();
+    expectFullToggle(toggle);
+    EXPECT_EQ(transcript(), cleanTranscript);
+    EXPECT_EQ(logLines(), cleanLog);
+    expectStillRunningAndClean();
 }
+
+INSTANTIATE_TEST_SUITE_P(Garbage, FaultsUpperHalf,
+                         testing::Values(0xFFFFFFFF00000000ull, 0xDEADBEEF00000000ull, 0x0000000100000000ull),
+                         [](const auto& row) {
+                             char name[32];
+                             std::snprintf(name, sizeof name, "0x%016llX",
+                                           static_cast<unsigned long long>(row.param));
+                             return std::string(name);
+                         });

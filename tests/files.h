@@ -1,7 +1,8 @@
-// Whole files byte for byte and a fresh temporary folder to work in: for the tests, the tools'
-// tests, the fuzzer, the benchmarks and the bundled host. Platform-neutral.
+// Whole files byte for byte, the files of a folder and a fresh temporary folder to work in: for
+// the tests, the tools' tests, the fuzzer, the benchmarks and the bundled host. Platform-neutral.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 // The file's bytes as stored, with no line-end translation; false when it cannot be opened.
 inline bool readBytes(const std::filesystem::path& path, std::string& bytes) {
@@ -35,6 +37,28 @@ inline bool writeBytes(const std::filesystem::path& path, const std::string& byt
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << bytes;
     return static_cast<bool>(file.flush());
+}
+
+// The text of a file of these lines, each ending in `lineEnd`.
+inline std::string withLineEnds(const std::vector<std::string>& lines, const char* lineEnd) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + lineEnd;
+    }
+    return text;
+}
+
+// The names of the files in `folder` that end in `extension` (".scenario"), without it, sorted.
+inline std::vector<std::string> fileNamesIn(const std::filesystem::path& folder,
+                                            const std::string& extension) {
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == extension) {
+            names.push_back(entry.path().stem().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Makes a fresh, empty folder PREFIX-<random hex> under `base` and returns its path.

@@ -1,5 +1,7 @@
 #include "tests/fixture.h"
 
+#include <cctype>
+
 #include "host/entry.h"
 #include "smoke/smoke.h"
 #include "tests/reset_state.h"
@@ -41,6 +43,34 @@ std::vector<std::string> transcriptFrom(std::size_t from) {
     std::vector<std::string> lines = transcript();
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())));
     return lines;
+}
+
+std::vector<std::string> boneLookups() {
+    std::vector<std::string> names;
+    for (const HostEvent& event : hostEvents) {
+        if (nativeLabel(event.hash) == "boneIndexByName") {
+            names.push_back(event.texts.at(1));
+        }
+    }
+    return names;
+}
+
+std::string testName(const std::string& text) {
+    std::string name;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            name += c;
+        } else if (c == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+            name += (name.empty() || name.back() == '_') ? "minus_" : "_minus_";
+        } else if (!name.empty() && name.back() != '_') {
+            name += '_';
+        }
+    }
+    while (!name.empty() && name.back() == '_') {
+        name.pop_back();
+    }
+    return name;
 }
 
 void PlugInTest::SetUp() {

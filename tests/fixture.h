@@ -64,6 +64,14 @@ std::vector<std::string> logLines();
 // The transcript from event `from` on.
 std::vector<std::string> transcriptFrom(std::size_t from);
 
+// The bone names the host was asked for, in order.
+std::vector<std::string> boneLookups();
+
+// A table row's text as a test name: letters and digits kept, a minus sign spelled out, every
+// other run of characters one underscore. For INSTANTIATE_TEST_SUITE_P:
+//     [](const auto& row) { return testName(row.param.what); }
+std::string testName(const std::string& text);
+
 class PlugInTest : public ::testing::Test {
 protected:
     void SetUp() override;

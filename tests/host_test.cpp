@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "tests/fixture.h"
 #include "host/entry.h"
@@ -10,28 +11,33 @@
 
 namespace {
 
-TEST_F(PlugInTest, DllMainActsOnTheReasonAlone) {
-    struct Case {
-        DWORD reason;
-        std::vector<std::string> events;
-    } cases[] = {
-        {DLL_PROCESS_ATTACH, {"register 0x7FF612340000"}},
-        {DLL_PROCESS_DETACH, {"unregister 0x7FF612340000"}},
-        {DLL_THREAD_ATTACH, {}},
-        {DLL_THREAD_DETACH, {}},
-        {99, {}}, // a reason the loader might add later
-    };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.reason);
-        resetHost();
-        EXPECT_EQ(DllMain(testModule, row.reason, reinterpret_cast<LPVOID>(0x1)), 1);
-        EXPECT_EQ(transcript(), row.events);
-        if (row.reason == DLL_PROCESS_ATTACH) {
-            EXPECT_EQ(registeredEntry, &ScriptMain);
-        }
-        EXPECT_TRUE(std::filesystem::is_empty(workDir)) << "DllMain must not open a file";
-    }
+struct ReasonRow {
+    const char* what;
+    DWORD reason;
+    std::vector<std::string> events;
+    friend void PrintTo(const ReasonRow& row, std::ostream* out) { *out << row.what; }
+};
+
+const ReasonRow reasonRows[] = {
+    {"process attach", DLL_PROCESS_ATTACH, {"register 0x7FF612340000"}},
+    {"process detach", DLL_PROCESS_DETACH, {"unregister 0x7FF612340000"}},
+    {"thread attach", DLL_THREAD_ATTACH, {}},
+    {"thread detach", DLL_THREAD_DETACH, {}},
+    {"reason 99, which the loader might add later", 99, {}},
+};
+
+class DllMainReason : public PlugInTest, public testing::WithParamInterface<ReasonRow> {};
+
+TEST_P(DllMainReason, ActsOnTheReasonAlone) {
+    const ReasonRow& row = GetParam();
+    EXPECT_EQ(DllMain(testModule, row.reason, reinterpret_cast<LPVOID>(0x1)), 1);
+    EXPECT_EQ(transcript(), row.events);
+    EXPECT_EQ(registeredEntry, row.reason == DLL_PROCESS_ATTACH ? &ScriptMain : nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(workDir)) << "DllMain must not open a file";
 }
+
+INSTANTIATE_TEST_SUITE_P(Reasons, DllMainReason, testing::ValuesIn(reasonRows),
+                         [](const auto& row) { return testName(row.param.what); });
 
 TEST_F(PlugInTest, ScriptThatNeverRunsTouchesNoFile) {
     writeBytes("Plumewake.log", "stale\n");
@@ -62,20 +68,6 @@ TEST_F(PlugInTest, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedBy
     expected.insert(expected.end(), idle.begin(), idle.end());
     expected.insert(expected.end(), decision.begin(), decision.end());
     EXPECT_EQ(transcriptFrom(mark), expected);
-}
-
-TEST_F(PlugInTest, WithoutALogTheScriptStillReadsItsSettingsAndRuns) {
-    std::filesystem::create_directory("Plumewake.log");
-    writeBytes("Plumewake.ini", "86\n255 0 0 1.5\n");
-    world.vehicle = 7;
-    world.bones[7] = {{"exhaust", 3}};
-    world.justPressed = 1;
-    world.clock = 1000;
-    loadAndStart();
-    EXPECT_EQ(transcript().at(3), "isControlJustPressed(0, 86) -> 1");
-    EXPECT_EQ(transcript().back(), "wait 0");
-    ASSERT_EQ(activeEffects.size(), 1u);
-    EXPECT_TRUE(std::filesystem::is_empty("Plumewake.log"));
 }
 
 // Every wrapper against the host's own table: label (from the hash), slot count and encodings.

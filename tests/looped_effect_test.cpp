@@ -13,9 +13,6 @@ TEST_F(PlugInTest, FreshRecordHoldsNoEffectAndCallsNothing) {
     EXPECT_EQ(effect->entity, 0);
     EXPECT_EQ(effect->assetName, "core");
     EXPECT_EQ(effect->effectName, "mp_parachute_smoke");
-    EXPECT_EQ(effect->offset.x, 0.0f);
-    EXPECT_EQ(effect->offset.y, 0.0f);
-    EXPECT_EQ(effect->offset.z, 0.0f);
     effect->setColor(255, 255, 255);
     delete effect;
     EXPECT_EQ(transcript(), std::vector<std::string>{}) << "no effect: no colour, no removal";

@@ -2,7 +2,6 @@
 // first line names, and every bundled scenario reads. The real exe plays them under Wine.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -16,18 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path scenariosFolder = PLUMEWAKE_SCENARIOS;
-
-// The names of the scenarios in a folder, without ".scenario".
-std::vector<std::string> scenariosIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() == ".scenario") {
-            names.push_back(entry.path().stem().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string nameOf(const testing::TestParamInfo<std::string>& info) { return info.param; }
 
@@ -53,13 +40,14 @@ TEST_P(MalformedScenario, GivesTheErrorItsFirstLineNames) {
     EXPECT_EQ(readingError(path), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MalformedScenario, testing::ValuesIn(scenariosIn(scenariosFolder / "malformed")),
-                         nameOf);
+INSTANTIATE_TEST_SUITE_P(Files, MalformedScenario,
+                         testing::ValuesIn(fileNamesIn(scenariosFolder / "malformed", ".scenario")), nameOf);
 
 class BundledScenario : public testing::TestWithParam<std::string> {};
 
 TEST_P(BundledScenario, Reads) { EXPECT_EQ(readingError(scenariosFolder / (GetParam() + ".scenario")), ""); }
 
-INSTANTIATE_TEST_SUITE_P(Files, BundledScenario, testing::ValuesIn(scenariosIn(scenariosFolder)), nameOf);
+INSTANTIATE_TEST_SUITE_P(Files, BundledScenario, testing::ValuesIn(fileNamesIn(scenariosFolder, ".scenario")),
+                         nameOf);
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct SettingsCase {
     std::vector<std::vector<float>> colors;
     // Log lines after the control line and "before read colors".
     std::vector<std::string> colorLines;
+    friend void PrintTo(const SettingsCase& row, std::ostream* out) { *out << row.what; }
 };
 
 #define BYTES(text) text, sizeof(text) - 1
@@ -98,7 +100,8 @@ inline std::vector<std::vector<float>> storedColors() {
 
 // The log lines that a case's file must give, in order.
 inline std::vector<std::string> expectedLogLines(const SettingsCase& row) {
-    std::vector<std::string> lines = {"control toggle smoke " + std::to_string(row.control), "before read colors"};
+    std::vector<std::string> lines = {"control toggle smoke " + std::to_string(row.control),
+                                      "before read colors"};
     lines.insert(lines.end(), row.colorLines.begin(), row.colorLines.end());
     return lines;
 }

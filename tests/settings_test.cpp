@@ -6,19 +6,20 @@
 
 namespace {
 
-TEST_F(PlugInTest, ReadSettingsOverEveryKindOfFile) {
-    for (const SettingsCase& row : settingsCases()) {
-        SCOPED_TRACE(row.what);
-        resetPluginState();
-        placeSettingsFile(row.content, row.size);
-        openLog();
-        readSettings();
+class SettingsFile : public PlugInTest, public testing::WithParamInterface<SettingsCase> {};
 
-        EXPECT_EQ(toggleControl, row.control);
-        EXPECT_EQ(storedColors(), row.colors);
-        EXPECT_EQ(logLines(), expectedLogLines(row));
-    }
+TEST_P(SettingsFile, GivesTheControlTheGroupsAndTheLogLines) {
+    const SettingsCase& row = GetParam();
+    placeSettingsFile(row.content, row.size);
+    openLog();
+    readSettings();
+    EXPECT_EQ(toggleControl, row.control);
+    EXPECT_EQ(storedColors(), row.colors);
+    EXPECT_EQ(logLines(), expectedLogLines(row));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsFile, testing::ValuesIn(settingsCases()),
+                         [](const auto& row) { return testName(row.param.what); });
 
 TEST_F(PlugInTest, ALargeFileIsReadWholeInFileOrder) {
     std::string bytes = "86\n";

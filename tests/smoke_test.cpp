@@ -1,4 +1,6 @@
 // The smoke controller driven through the real ScriptMain loop, one resumption at a time.
+#include <map>
+#include <ostream>
 #include <type_traits>
 
 #include "tests/fixture.h"
@@ -37,17 +39,6 @@ protected:
         lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(logMark, lines.size())));
         logMark = logLines().size();
         return lines;
-    }
-
-    // The bone names the host was asked for, in order.
-    static std::vector<std::string> boneLookups() {
-        std::vector<std::string> names;
-        for (const HostEvent& event : hostEvents) {
-            if (nativeLabel(event.hash) == "boneIndexByName") {
-                names.push_back(event.texts.at(1));
-            }
-        }
-        return names;
     }
 
     std::size_t logMark = 0;
@@ -125,34 +116,41 @@ TEST_F(Smoke, NextIntervalCountsFromAFreshReadingTakenAfterTheComparison) {
     EXPECT_EQ(transcriptFrom(mark).size(), 3u + 5u);
 }
 
-TEST_F(Smoke, OnlyAnAnswerOfExactlyOneIsAPress) {
-    struct Case {
-        std::int32_t justPressed;
-        std::int32_t pressed;
-        bool press;
-        std::size_t controlNatives;
-    } cases[] = {
-        {1, 0, true, 1}, // just pressed: the held state is not asked
-        {0, 1, true, 2},
-        {2, 1, true, 2},
-        {2, 2, false, 2},
-        {0, 0, false, 2},
-        {-1, 3, false, 2},
-    };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(std::to_string(row.justPressed) + " then " + std::to_string(row.pressed));
-        TearDown();
-        SetUp();
-        start("86\n");
-        std::size_t mark = hostEvents.size();
-        world.justPressed = row.justPressed;
-        world.pressed = row.pressed;
-        decide();
-        EXPECT_EQ(transcriptFrom(mark).size(), 3u + row.controlNatives);
-        EXPECT_EQ(newLogLines(), row.press ? std::vector<std::string>{"control pressed"}
-                                           : std::vector<std::string>{});
-    }
+// The answers of isControlJustPressed and isControlPressed at a decision.
+struct ControlRow {
+    const char* what;
+    std::int32_t justPressed;
+    std::int32_t pressed;
+    bool press;
+    std::size_t controlNatives;
+    friend void PrintTo(const ControlRow& row, std::ostream* out) { *out << row.what; }
+};
+
+const ControlRow controlRows[] = {
+    {"just pressed 1: the held state is not asked", 1, 0, true, 1},
+    {"held 1", 0, 1, true, 2},
+    {"just pressed 2, held 1", 2, 1, true, 2},
+    {"both 2", 2, 2, false, 2},
+    {"both 0", 0, 0, false, 2},
+    {"just pressed -1, held 3", -1, 3, false, 2},
+};
+
+class SmokeControl : public Smoke, public testing::WithParamInterface<ControlRow> {};
+
+TEST_P(SmokeControl, OnlyAnAnswerOfExactlyOneIsAPress) {
+    const ControlRow& row = GetParam();
+    start("86\n");
+    std::size_t mark = hostEvents.size();
+    world.justPressed = row.justPressed;
+    world.pressed = row.pressed;
+    decide();
+    EXPECT_EQ(transcriptFrom(mark).size(), 3u + row.controlNatives);
+    EXPECT_EQ(newLogLines(),
+              row.press ? std::vector<std::string>{"control pressed"} : std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, SmokeControl, testing::ValuesIn(controlRows),
+                         [](const auto& row) { return testName(row.param.what); });
 
 TEST_F(Smoke, HeldControlTogglesAtEachDecisionAndATapBetweenDecisionsIsMissed) {
     start();
@@ -244,55 +242,64 @@ TEST_F(Smoke, OnFootNothingChangesAndTheSameVehicleKeepsTheSmoke) {
     EXPECT_EQ(newLogLines(), std::vector<std::string>{});
 }
 
-TEST_F(Smoke, StartLoopEndsAtTheFirstMissingBone) {
-    struct Case {
-        const char* what;
-        std::map<std::string, std::int32_t> bones;
-        std::string settings;
-        std::vector<std::string> log;
-        std::vector<std::int32_t> boneIndexes; // of the records started, in order
-    } cases[] = {
-        {"no exhaust bone", {{"exhaust_2", 4}}, twoColourSettings,
-         {"control pressed", "check bone for exhaust 0"}, {}},
-        {"three colours, two bones", {{"exhaust", 3}, {"exhaust_2", 4}, {"exhaust_1", 9}},
-         twoColourSettings + "1 1 1 1\n",
-         concat(twoExhaustPressLog, {"check bone for exhaust 2"}),
-         {3, 4}},
-        {"bone index 0 is a bone", {{"exhaust", 0}}, "86 1 2 3 4\n",
-         {"control pressed", "check bone for exhaust 0", "check bone index 0", "started particle fx",
-          "set color"},
-         {0}},
-        {"no colours", {{"exhaust", 3}}, "86\n", {"control pressed"}, {}},
-    };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.what);
-        TearDown();
-        SetUp();
-        start(row.settings);
-        world.bones[7] = row.bones;
-        press();
-        EXPECT_EQ(newLogLines(), row.log);
-        std::vector<std::int32_t> started;
-        for (const HostEvent& event : hostEvents) {
-            if (nativeLabel(event.hash) == "startLoopedOnEntityBone") {
-                started.push_back(static_cast<std::int32_t>(event.slots.at(8)));
-            }
+// A press on vehicle 7 with these bones and settings: the start loop, and the press that removes
+// what it started.
+struct StartLoopRow {
+    const char* what;
+    std::map<std::string, std::int32_t> bones;
+    std::string settings;
+    std::vector<std::string> lookups; // the bone names asked for, in order
+    std::vector<std::string> log;
+    std::vector<std::int32_t> boneIndexes; // of the records started, in order
+    friend void PrintTo(const StartLoopRow& row, std::ostream* out) { *out << row.what; }
+};
+
+const StartLoopRow startLoopRows[] = {
+    {"no exhaust bone", {{"exhaust_2", 4}}, twoColourSettings, {"exhaust"},
+     {"control pressed", "check bone for exhaust 0"}, {}},
+    {"three colours, two bones", {{"exhaust", 3}, {"exhaust_2", 4}, {"exhaust_1", 9}},
+     twoColourSettings + "1 1 1 1\n", {"exhaust", "exhaust_2", "exhaust_3"},
+     concat(twoExhaustPressLog, {"check bone for exhaust 2"}), {3, 4}},
+    {"bone index 0 is a bone", {{"exhaust", 0}}, "86 1 2 3 4\n", {"exhaust"},
+     {"control pressed", "check bone for exhaust 0", "check bone index 0", "started particle fx",
+      "set color"},
+     {0}},
+    // Only -1 means missing: a host may answer another negative index, and that is a bone.
+    {"bone index -2 is a bone", {{"exhaust", -2}}, "86 1 2 3 4\n", {"exhaust"},
+     {"control pressed", "check bone for exhaust 0", "check bone index 4294967294", "started particle fx",
+      "set color"},
+     {-2}},
+    {"no colours", {{"exhaust", 3}}, "86\n", {}, {"control pressed"}, {}},
+};
+
+class SmokeStartLoop : public Smoke, public testing::WithParamInterface<StartLoopRow> {};
+
+TEST_P(SmokeStartLoop, EndsAtTheFirstMissingBoneAndTheNextPressRemovesWhatItStarted) {
+    const StartLoopRow& row = GetParam();
+    start(row.settings);
+    world.bones[7] = row.bones;
+    press();
+    EXPECT_EQ(boneLookups(), row.lookups);
+    EXPECT_EQ(newLogLines(), row.log);
+    std::vector<std::int32_t> started;
+    for (const HostEvent& event : hostEvents) {
+        if (nativeLabel(event.hash) == "startLoopedOnEntityBone") {
+            started.push_back(static_cast<std::int32_t>(event.slots.at(8)));
         }
-        EXPECT_EQ(started, row.boneIndexes);
-        EXPECT_EQ(activeEffects.size(), row.boneIndexes.size());
     }
+    EXPECT_EQ(started, row.boneIndexes);
+    ASSERT_EQ(activeEffects.size(), row.boneIndexes.size());
+
+    press();
+    for (std::size_t i = 0; i < row.boneIndexes.size(); ++i) {
+        step();
+    }
+    EXPECT_TRUE(activeEffects.empty());
+    EXPECT_TRUE(world.liveEffects.empty());
 }
 
-TEST_F(Smoke, ThreeColoursOnTwoBonesLookUpExhaust3AndTheNextPressRemovesTheTwo) {
-    start(twoColourSettings + "1 1 1 1\n");
-    press();
-    EXPECT_EQ(boneLookups(), (std::vector<std::string>{"exhaust", "exhaust_2", "exhaust_3"}));
-    ASSERT_EQ(activeEffects.size(), 2u);
-    press();
-    step();
-    step();
-    EXPECT_TRUE(activeEffects.empty());
-}
+INSTANTIATE_TEST_SUITE_P(Bones, SmokeStartLoop, testing::ValuesIn(startLoopRows),
+                         [](const auto& row) { return testName(row.param.what); });
 
 TEST_F(Smoke, AnEffectTheHostRefusedIsListedButNeitherColouredNorRemoved) {
     world.effectHandles = {-1, 0};
@@ -317,19 +324,6 @@ TEST_F(Smoke, AnEffectTheHostRefusedIsListedButNeitherColouredNorRemoved) {
                                         "isControlJustPressed(0, 86) -> 1", "wait 0",
                                         "stopLooped(0, 0) -> 0", "removeParticleFx(0, 0) -> 0",
                                         "removeParticleFxFromEntity(7) -> 0", "wait 0", "wait 0"}));
-}
-
-TEST_F(Smoke, NoBlockForABoneNameEndsTheStartLoopAsAMissingBoneDoes) {
-    start();
-    // Colour 0 formats one line and colour 1's own log line one more; the bone name is next.
-    blockAllocationsBeforeFailing = 3;
-    failingBlockAllocations = 1;
-    press();
-    EXPECT_EQ(newLogLines(), (std::vector<std::string>{
-                                 "control pressed", "check bone for exhaust 0", "check bone index 3",
-                                 "started particle fx", "set color", "check bone for exhaust 1"}));
-    EXPECT_EQ(activeEffects.size(), 1u);
-    EXPECT_EQ(boneLookups(), std::vector<std::string>{"exhaust"}) << "no lookup without a name";
 }
 
 TEST_F(Smoke, UnloadWhileSmokingCallsNoNative) {

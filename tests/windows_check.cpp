@@ -23,14 +23,6 @@ void check(bool ok, const std::string& what, const std::string& got, const std::
     std::printf("FAILED %s\n  got:      %s\n  expected: %s\n", what.c_str(), got.c_str(), expected.c_str());
 }
 
-std::string join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\r\n";
-    }
-    return text;
-}
-
 void checkFormatting() {
     for (const FormatCase& row : formatCases) {
         std::string got = formatted(row);
@@ -61,7 +53,7 @@ void checkSettings() {
         check(storedColors() == row.colors, what + ": colours", std::to_string(smokeColors.size()),
               std::to_string(row.colors.size()));
         std::string got = readBytes("Plumewake.log");
-        std::string expected = join(expectedLogLines(row));
+        std::string expected = withLineEnds(expectedLogLines(row), "\r\n");
         check(got == expected, what + ": log", got, expected);
     }
     std::filesystem::remove_all("Plumewake.ini");
