@@ -1,5 +1,5 @@
 // Heap allocations of each row, counted by the replaced allocator, and markers around each row's
-// calls so that a run under strace can count the system calls between them (see bench/report).
+// calls so that a run under strace can count the system calls between them (see benchmarks/report).
 // --list prints the rows instead: id, calls, units, unit name, label. --quick: a few small rows.
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    openBench(quick);
+    openWorkloads(quick);
     int status = 0;
     for (const Workload& workload : workloads(quick)) {
         std::uint64_t before = 0;
@@ -56,6 +56,6 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    closeBench();
+    closeWorkloads();
     return status;
 }

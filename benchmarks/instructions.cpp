@@ -1,5 +1,5 @@
 // Instruction counts, for a run under callgrind with collection switched on only inside the measured
-// functions (see bench/report): each row's calls become one dump named by the row's id.
+// functions (see benchmarks/report): each row's calls become one dump named by the row's id.
 // Outside valgrind the client requests do nothing, and the run only shows that every row works.
 #include <valgrind/callgrind.h>
 
@@ -10,12 +10,12 @@
 
 int main(int argc, char** argv) {
     bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    openBench(quick);
+    openWorkloads(quick);
     for (const Workload& workload : workloads(quick)) {
         runWorkload(
             workload, [] { CALLGRIND_ZERO_STATS; },
             [&] { CALLGRIND_DUMP_STATS_AT(workload.id.c_str()); });
     }
-    closeBench();
+    closeWorkloads();
     return 0;
 }

@@ -1,6 +1,6 @@
 // A script-hook library that does nothing: every native returns at once with one fixed answer, the
-// clock returns a number, waits return. Linked in place of the fake host, so that a benchmark counts
-// the plug-in's own work and not the host's.
+// clock returns a number, waits return. Linked in place of the scripted world, so that a benchmark
+// counts the plug-in's own work and not the host's.
 #pragma once
 
 #include <cstdint>

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     for (int arg = 1; arg < argc; ++arg) {
         quick = quick || std::strcmp(argv[arg], "--quick") == 0;
     }
-    openBench(quick);
+    openWorkloads(quick);
     std::vector<Workload> all = workloads(quick);
     for (const Workload& workload : all) {
         if (workload.calls > 1) {
@@ -61,6 +61,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    closeBench();
+    closeWorkloads();
     return 0;
 }

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path workDir;
-// Whether the log is being written, once openBench has opened it one way or the other.
+// Whether the log is being written, once openWorkloads has opened it one way or the other.
 enum class LogState { Unknown, Written, NotWritten } logState = LogState::Unknown;
 
 const std::uint32_t effectCounts[] = {1, 4, 16, 64};
@@ -111,7 +111,7 @@ std::string effectsText(std::uint32_t effects) {
 
 } // namespace
 
-void openBench(bool quick) {
+void openWorkloads(bool quick) {
     workDir = makeTemporaryFolder("plumewake-bench");
     fs::create_directories(workDir / "log");
     fs::create_directories(workDir / "nolog" / "Plumewake.log");
@@ -123,7 +123,7 @@ void openBench(bool quick) {
     useLog(true);
 }
 
-void closeBench() {
+void closeWorkloads() {
     logStream.close();
     enterDir(fs::temp_directory_path());
     fs::remove_all(workDir);

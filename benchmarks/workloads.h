@@ -28,9 +28,9 @@ struct Workload {
 
 // Makes the working directory: the log's place, a place where the log cannot be created, and the
 // settings files. The process's working directory moves there.
-void openBench(bool quick);
+void openWorkloads(bool quick);
 // Removes it again.
-void closeBench();
+void closeWorkloads();
 
 // Every row of the table; quick gives a few small ones, a check that the benchmark still runs.
 std::vector<Workload> workloads(bool quick);
