@@ -87,13 +87,20 @@ std::int32_t slotInt(const HostEvent& call, std::size_t slot) {
     return slot < call.slots.size() ? low(call.slots[slot]) : 0;
 }
 
-std::int32_t nextStartHandle() {
-    if (!world.effectHandles.empty()) {
-        std::int32_t handle = world.effectHandles.front();
-        world.effectHandles.pop_front();
-        return handle;
+// Takes the first of the queued answers, when there is one.
+template <typename T>
+bool takeQueued(std::deque<T>& queue, T& answer) {
+    if (queue.empty()) {
+        return false;
     }
-    return world.nextEffectHandle++;
+    answer = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+std::int32_t nextStartHandle() {
+    std::int32_t handle = 0;
+    return takeQueued(world.effectHandles, handle) ? handle : world.nextEffectHandle++;
 }
 
 // The world's answer to one native call.
@@ -115,13 +122,10 @@ std::int32_t answer(const HostEvent& call) {
         auto bone = vehicle->second.find(textAt(call, 1));
         return bone == vehicle->second.end() ? -1 : bone->second;
     }
-    case isParticleAssetLoadedHash:
-        if (!world.assetLoadedAnswers.empty()) {
-            std::int32_t loaded = world.assetLoadedAnswers.front();
-            world.assetLoadedAnswers.pop_front();
-            return loaded;
-        }
-        return world.assetLoaded;
+    case isParticleAssetLoadedHash: {
+        std::int32_t loaded = 0;
+        return takeQueued(world.assetLoadedAnswers, loaded) ? loaded : world.assetLoaded;
+    }
     case startLoopedOnEntityHash:
     case startLoopedOnEntityBoneHash:
         return nextStartHandle();
@@ -314,12 +318,8 @@ std::uint64_t* hostNativeCall() {
 
 std::uint64_t hostTickCount() {
     ++clockReads;
-    if (!world.clockReadings.empty()) {
-        std::uint64_t reading = world.clockReadings.front();
-        world.clockReadings.pop_front();
-        return reading;
-    }
-    return world.clock;
+    std::uint64_t reading = 0;
+    return takeQueued(world.clockReadings, reading) ? reading : world.clock;
 }
 
 std::string nativeLabel(std::uint64_t hash) {
