@@ -10,7 +10,7 @@
 enum CheckStatus {
     wholeFileUsed = 0, // every number in the file reached the plug-in
     partIgnored = 1,   // reading stopped early, or the file holds no control id
-    unreadable = 2,    // the file cannot be opened or read
+    unreadable = 2,    // the file cannot be opened or read, or the command line is wrong
 };
 
 // Where the plug-in's reading of a file stopped before its end, as the report tells it.
@@ -31,6 +31,16 @@ struct CheckResult {
     ReadingStop stop;
 };
 
+// How the report is laid out for where it goes.
+struct ReportForm {
+    std::size_t width = 80; // columns: lines are wrapped to width - 1 characters, log lines excepted
+    bool swatches = false;  // each colour drawn as a block, with true-colour terminal sequences
+};
+
 // Reads the settings file at path with the plug-in's reader and writes the report to out.
 // Opens the file for reading only. Resets toggleControl and smokeColors to their load-time state.
-CheckResult checkSettingsFile(const std::string& path, std::ostream& out);
+CheckResult checkSettingsFile(const std::string& path, std::ostream& out, const ReportForm& form = {});
+
+// Text wrapped at spaces to lines of at most width - 1 characters; lines that begin with a space
+// (the log's and the colours' lines) stay as they are.
+std::string wrapped(const std::string& text, std::size_t width);

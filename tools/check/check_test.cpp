@@ -126,15 +126,15 @@ Outcome runCase(const CaseFile& row) {
     } else if (file != "missing") {
         fs::copy_file(casesFolder / (row.name + ".ini"), savedAs);
     }
-    const std::string argument = row.get("argument");
+    const std::string checked = row.get("argument").empty() ? "Plumewake.ini" : row.get("argument");
     Outcome outcome;
     std::ostringstream report;
-    outcome.result = checkSettingsFile(argument.empty() ? "Plumewake.ini" : argument, report);
+    outcome.result = checkSettingsFile(checked, report);
     outcome.report = report.str();
 
-    // The plug-in's reader on its own, on the file the plug-in opens.
+    // The plug-in's reader on its own, on the checked file.
     resetLogAndSettings();
-    std::ifstream plugIns("Plumewake.ini");
+    std::ifstream plugIns(checked);
     readSettingsFrom(plugIns);
     outcome.control = toggleControl;
     outcome.groups = smokeColors;

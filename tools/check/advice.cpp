@@ -1,0 +1,265 @@
+#include "tools/check/advice.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <locale>
+#include <sstream>
+
+namespace {
+
+const std::locale& classic() {
+    static const std::locale locale = std::locale::classic();
+    return locale;
+}
+
+std::string lowercase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// Two bytes per character, as editors save "Unicode": a mark FF FE or FE FF, or ASCII with a NUL
+// byte beside each character.
+bool looksLikeUtf16(const std::string& text) {
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+        return true;
+    }
+    const std::size_t pairs = std::min<std::size_t>(text.size() / 2, 16);
+    if (pairs < 2) {
+        return false;
+    }
+    bool evenNul = true;
+    bool oddNul = true;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const char even = text[2 * i];
+        const char odd = text[2 * i + 1];
+        evenNul = evenNul && even == '\0' && odd != '\0';
+        oddNul = oddNul && odd == '\0' && even != '\0';
+    }
+    return evenNul || oddNul;
+}
+
+bool isHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// A colour as #RRGGBB, in decimal as the file wants it: "255 0 0"; empty when it is none.
+std::string hexColour(const std::string& word) {
+    if (word.size() < 7 || word[0] != '#' || !std::all_of(word.begin() + 1, word.begin() + 7, isHexDigit) ||
+        (word.size() > 7 && !isSpace(word[7]))) {
+        return {};
+    }
+    std::string decimal;
+    for (std::size_t i = 1; i < 7; i += 2) {
+        decimal += (i > 1 ? " " : "") + std::to_string(std::stoi(word.substr(i, 2), nullptr, 16));
+    }
+    return decimal;
+}
+
+// The numbers in a line, or -1 when it holds something that is not a number.
+int numbersInLine(const std::string& line) {
+    std::istringstream items(line);
+    items.imbue(classic());
+    int count = 0;
+    for (std::string item; items >> item; ++count) {
+        std::istringstream number(item);
+        number.imbue(classic());
+        float value = 0;
+        if (!(number >> value) || number.peek() != std::char_traits<char>::eof()) {
+            return -1;
+        }
+    }
+    return count;
+}
+
+// "one number", "two numbers"...; figures from ten on.
+std::string inWords(int count) {
+    static const char* const words[] = {"no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+    const std::string amount = count >= 0 && count < 10 ? words[count] : std::to_string(count);
+    return amount + (count == 1 ? " number" : " numbers");
+}
+
+// In a file laid out one group per line, the first line (but the last) whose numbers are not a
+// whole number of groups: every group after it takes its numbers shifted.
+std::string noteOnLineCounts(const std::string& text) {
+    std::vector<std::pair<std::size_t, int>> lines; // line number, numbers in it
+    std::istringstream in(text);
+    std::size_t number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (holdsText(line)) {
+            lines.emplace_back(number, numbersInLine(line));
+        }
+    }
+    if (lines.size() < 3 || lines[0].second < 1) {
+        return {};
+    }
+    lines[0].second -= 1; // the control id
+    std::size_t fullLines = 0;
+    for (const auto& [line, count] : lines) {
+        fullLines += count == 4;
+    }
+    if (fullLines == 0) {
+        return {};
+    }
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const int count = lines[i].second;
+        if (count < 0 || lines[i + 1].second < 0 || (i == 0 && count % 4 != 0)) {
+            return {};
+        }
+        if (count % 4 != 0) {
+            const std::string line = std::to_string(lines[i].first);
+            const std::string next = std::to_string(lines[i + 1].first);
+            if (count < 4) {
+                const std::string missing = inWords(4 - count);
+                return "Line " + line + " holds " + inWords(count) +
+                       ", but a group has four: r, g, b, scale. The plug-in does not read by lines: that group "
+                       "takes " + (count == 3 ? std::string("the missing number") : "the missing " + missing) + " from line " + next + ", and every group after it is "
+                       "shifted by " + missing + ". Check line " + line + " for a number left out.";
+            }
+            const std::string extra = inWords(count % 4);
+            return "Line " + line + " holds " + inWords(count) + ", more than a group of four: r, g, b, "
+                   "scale. The plug-in does not read by lines: " + (count % 4 == 1 ? std::string("its last number begins") : "its last " + extra + " begin") + " the next group, "
+                   "and every group after it is shifted by " + extra + ". Check line " + line +
+                   " for a number too many.";
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string whyNoNumber(const std::string& text, const Trace& trace) {
+    const Extraction& failed = trace.numbers.back();
+    const bool atControl = trace.numbers.size() == 1;
+    const std::string word = wordAt(text, failed.begin);
+    const char first = text[failed.begin];
+    if (looksLikeUtf16(text)) {
+        return "The file is saved as Unicode (UTF-16), two bytes for every character, which the plug-in "
+               "cannot read. Save it again as plain text: in Notepad, choose the encoding \"ANSI\" or "
+               "\"UTF-8\" in the Save As window, not \"Unicode\" or \"UTF-16\".";
+    }
+    if (atControl && failed.begin == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        return "The file begins with a byte-order mark, three invisible bytes that some editors "
+               "write at the start of a file saved as UTF-8. Save it again as plain text without "
+               "a byte-order mark (\"ANSI\" or \"UTF-8\", not \"UTF-8 with BOM\").";
+    }
+    const std::string hex = hexColour(text.substr(failed.begin, 8));
+    if (!hex.empty()) {
+        return "This is a colour in hexadecimal, but the file takes a colour as three decimal numbers "
+               "from 0 to 255: write " + text.substr(failed.begin, 7) + " as " + hex + ".";
+    }
+    // Text run on from the number before it, as in 86e1 or 1.5x.
+    std::string runOnFrom;
+    if (!atControl && (std::isalnum(first, classic()) || first == '.' || first == ',')) {
+        const Extraction& previous = trace.numbers[trace.numbers.size() - 2];
+        if (previous.end == failed.begin) {
+            runOnFrom = text.substr(previous.begin, previous.end - previous.begin);
+        }
+    }
+    if (!runOnFrom.empty() && trace.numbers.size() == 2 && first != ',') {
+        return "The control id must be a whole number: the plug-in reads " + inQuotes(runOnFrom) +
+               " as the control id and then cannot read " + inQuotes(word) + " as a colour number.";
+    }
+    // A decimal comma, as in 1,5: digits on both sides, one comma in the word.
+    if (first == ',' && !runOnFrom.empty() && trace.numbers.size() > 2 && failed.begin + 1 < text.size() &&
+        std::isdigit(static_cast<unsigned char>(text[failed.begin + 1])) &&
+        std::count(word.begin(), word.end(), ',') == 1) {
+        const std::string written = runOnFrom + word;
+        std::string fixed = written;
+        std::replace(fixed.begin(), fixed.end(), ',', '.');
+        return "A decimal comma: the plug-in reads " + inQuotes(runOnFrom) + " and stops at the comma. "
+               "Write " + fixed + ", with a point, not " + written + ".";
+    }
+    std::string why;
+    if (failed.clamped && atControl) {
+        why = "The control id is outside the range -2147483648 to 2147483647.";
+    } else if (failed.clamped) {
+        why = "The number is too large: colours and scales must lie between about -3.4e38 and 3.4e38.";
+    } else if (failed.end > failed.begin) {
+        why = "This is not a complete number.";
+    } else if (first == ',') {
+        why = "A comma: numbers are separated by spaces, tabs or line breaks only, never by commas.";
+    } else if (first == '#' || first == ';' || text.compare(failed.begin, 2, "//") == 0) {
+        why = "This looks like a comment, but the file cannot hold comments: only numbers.";
+    } else if (first == '[') {
+        why = "This looks like a section name, but the file has no sections: only numbers.";
+    } else if (word.find('=') != std::string::npos) {
+        why = "This looks like a key, but the file has no keys: only numbers, in a fixed order.";
+    } else if (std::isalpha(first, classic())) {
+        why = "This is a word, but the file holds only numbers: no names, keys or comments.";
+    } else {
+        why = "A number cannot begin with this character; it begins with a digit, a sign or a "
+              "decimal point.";
+    }
+    if (!runOnFrom.empty() && first != ',') {
+        why += " It follows " + inQuotes(runOnFrom) + " with no space between.";
+    }
+    return why;
+}
+
+std::vector<std::string> notesOnTheNumbers(const std::string& text, const Trace& trace) {
+    std::vector<std::string> notes;
+    // Numbers written together that the reader takes as two, such as the control id 86.5.
+    for (std::size_t i = 1; i + 1 < trace.numbers.size(); ++i) {
+        const Extraction& previous = trace.numbers[i - 1];
+        const Extraction& number = trace.numbers[i];
+        if (number.begin != previous.end) {
+            continue;
+        }
+        const std::string before = text.substr(previous.begin, previous.end - previous.begin);
+        const std::string after = text.substr(number.begin, number.end - number.begin);
+        if (i == 1) {
+            notes.push_back("The control id " + before + after + " is not a whole number: the plug-in reads " +
+                            before + " as the control id and " + after +
+                            " as the first colour number, so every colour group after it is shifted by one number.");
+        } else {
+            notes.push_back("At " + where(text, number.begin) + ", " + inQuotes(after) + " follows " +
+                            inQuotes(before) + " with no space between: the plug-in reads them as two numbers.");
+        }
+    }
+    const std::string lineCounts = noteOnLineCounts(text);
+    if (!lineCounts.empty()) {
+        notes.push_back(lineCounts);
+    }
+    bool fromZeroToOne = !trace.colors.empty();
+    bool aboveZero = false;
+    for (const SmokeColor& color : trace.colors) {
+        for (float value : {color.r, color.g, color.b}) {
+            fromZeroToOne = fromZeroToOne && value >= 0 && value <= 1;
+            aboveZero = aboveZero || value > 0;
+        }
+    }
+    if (fromZeroToOne && aboveZero) {
+        notes.push_back("Every colour number lies between 0 and 1, while the sample file uses 0 to 255 for "
+                        "each of red, green and blue. The plug-in passes the numbers to the game as they "
+                        "stand; the checker does not judge them.");
+    }
+    return notes;
+}
+
+std::vector<std::string> nearNames(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        std::string squeezed = lowercase(name);
+        squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), ' '), squeezed.end());
+        const bool near = squeezed.rfind("plumewake", 0) == 0 && squeezed != "plumewake.ini" &&
+                          (squeezed.find(".ini") != std::string::npos ||
+                           (squeezed.size() > 4 && squeezed.compare(squeezed.size() - 4, 4, ".txt") == 0));
+        if (near && !entry->is_directory(error)) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isThePlugInsName(const std::string& path) {
+    return lowercase(std::filesystem::path(path).filename().string()) == "plumewake.ini";
+}

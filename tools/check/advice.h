@@ -1,0 +1,22 @@
+// What the checker tells a player about a file: why reading stopped, and notes on what the
+// plug-in made of it that a player may not expect.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/check/reading.h"
+
+// Why the extraction at the end of the trace could not read a number there, in one paragraph.
+std::string whyNoNumber(const std::string& text, const Trace& trace);
+
+// Notes on the numbers the plug-in read: numbers written together, a line with a number too few or
+// too many in a file laid out one group per line, colours written from 0 to 1. One line each.
+std::vector<std::string> notesOnTheNumbers(const std::string& text, const Trace& trace);
+
+// Files beside a missing settings file whose names are near "Plumewake.ini", and what to do.
+std::vector<std::string> nearNames(const std::string& path);
+
+// Whether a file of this name is one the plug-in reads.
+bool isThePlugInsName(const std::string& path);

@@ -1,0 +1,123 @@
+// The checker as a console program: its usage, its statuses, the wrapping to the console's width,
+// the colour blocks and the wait for Enter, with the console's facts forced through the seam.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/files.h"
+#include "tests/settings_cases.h"
+#include "tools/check/check.h"
+#include "tools/check/command.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string errors;
+};
+
+Outcome run(const std::vector<std::string>& arguments, const Console& console) {
+    std::ostringstream out;
+    std::ostringstream errors;
+    const int status = runChecker(arguments, console, out, errors);
+    return {status, out.str(), errors.str()};
+}
+
+Console redirected() {
+    return {};
+}
+
+Console console(std::size_t width, bool colours = true) {
+    Console shown;
+    shown.isConsole = true;
+    shown.width = width;
+    shown.colours = colours;
+    return shown;
+}
+
+class Command : public testing::Test {
+protected:
+    void SetUp() override { unsetenv("NO_COLOR"); }
+    void TearDown() override { unsetenv("NO_COLOR"); }
+    InTemporaryFolder folder{"plumewake-command"};
+};
+
+TEST_F(Command, PrintsTheUsageForEachWayOfAsking) {
+    const std::string usage = readBytes(PLUMEWAKE_CHECK_USAGE);
+    ASSERT_NE(usage.find("Exit status:"), std::string::npos);
+    for (const char* asking : {"/?", "-?", "-h", "--help", "/h"}) {
+        SCOPED_TRACE(asking);
+        const Outcome help = run({asking}, redirected());
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out, usage);
+        EXPECT_EQ(help.errors, "");
+    }
+}
+
+TEST_F(Command, RefusesTwoFiles) {
+    const Outcome two = run({"a.ini", "b.ini"}, redirected());
+    EXPECT_EQ(two.status, unreadable);
+    EXPECT_EQ(two.out, "");
+    EXPECT_EQ(two.errors, "plumewake-check: one file at most, not 2.\n\n" + readBytes(PLUMEWAKE_CHECK_USAGE));
+}
+
+// In a console, each colour is a block of true colour; values outside 0 to 255 are clamped for
+// the block only, and the line says so. The text is wrapped to the console's width.
+TEST_F(Command, DrawsTheColoursInAConsole) {
+    writeBytes("Plumewake.ini", "86\r\n255 0 0 1.5\r\n-20 300 127.6 2\r\n");
+    const Outcome shown = run({}, console(60));
+    EXPECT_EQ(shown.status, wholeFileUsed);
+    EXPECT_EQ(shown.out, "Plumewake.ini: the plug-in uses the whole file.\n"
+                         "\n"
+                         "Plumewake.log will begin with these lines:\n"
+                         "    control toggle smoke 86\n"
+                         "    before read colors\n"
+                         "    color r:255.000 g:0.000 b:0.000 scale:1.500\n"
+                         "    color r:-20.000 g:300.000 b:127.600 scale:2.000\n"
+                         "\n"
+                         "The colours on the exhaust bones, in the order a press\n"
+                         "tries them:\n"
+                         "    exhaust    \x1b[48;2;255;0;0m      \x1b[0m  red 255, green 0, blue 0, scale 1.5\n"
+                         "    exhaust_2  \x1b[48;2;0;255;128m      \x1b[0m  red -20, green 300, blue 127.6, scale 2"
+                         " (the block shows it clamped to 0 to 255)\n"
+                         "\n"
+                         "Control 86 toggles the smoke, with 2 colour groups, so a\n"
+                         "press tries up to 2 exhaust bones.\n");
+}
+
+// Redirected, with NO_COLOR set, or in a console that cannot show the sequences: no escape code.
+TEST_F(Command, WritesPlainTextWithoutAConsoleThatShowsColours) {
+    writeBytes("Plumewake.ini", "86\n255 0 0 1.5\n");
+    const std::string plain = run({}, redirected()).out;
+    EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+    EXPECT_NE(plain.find("    exhaust  red 255, green 0, blue 0, scale 1.5\n"), std::string::npos) << plain;
+    EXPECT_EQ(run({}, console(80, false)).out, plain);
+    setenv("NO_COLOR", "1", 1);
+    EXPECT_EQ(run({}, console(80)).out, plain);
+    setenv("NO_COLOR", "", 1); // set but empty: colours stay
+    EXPECT_NE(run({}, console(80)).out.find("\x1b[48;2;255;0;0m"), std::string::npos);
+}
+
+// Only a window of its own, as a double-click from Explorer gives, waits; a command prompt's never.
+TEST_F(Command, AsksForEnterOnlyInAWindowOfItsOwn) {
+    writeBytes("Plumewake.ini", "86\n255 0 0 1.5\n");
+    Console own = console(80);
+    own.ownWindow = true;
+    const std::string fromExplorer = run({}, own).out;
+    const std::string fromPrompt = run({}, console(80)).out;
+    EXPECT_EQ(fromExplorer, fromPrompt + "\nPress Enter to close this window.\n");
+    EXPECT_EQ(fromPrompt.find("Press Enter"), std::string::npos);
+    EXPECT_EQ(run({"--help"}, own).out, readBytes(PLUMEWAKE_CHECK_USAGE) + "\nPress Enter to close this window.\n");
+}
+
+TEST(Wrapping, BreaksAtSpacesAndLeavesIndentedLines) {
+    EXPECT_EQ(wrapped("one two three four\n    an indented line that is long\nabcdefghijklmnopqrstuvwxyz end\n", 21),
+              "one two three four\n    an indented line that is long\nabcdefghijklmnopqrstuvwxyz\nend\n");
+    EXPECT_EQ(wrapped("aaaa bbbb cccc dddd eeee ffff gggg\n", 21), "aaaa bbbb cccc dddd\neeee ffff gggg\n");
+}
+
+} // namespace
