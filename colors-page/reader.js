@@ -401,22 +401,39 @@ const plumewake = (() => {
         const atControl = numbers.length === 1;
         const word = wordAt(text, failed.begin);
         const first = text[failed.begin];
+        if (looksLikeUtf16(text)) {
+            return "The file is saved as Unicode (UTF-16), two bytes for every character, which the plug-in " +
+                'cannot read. Save it again as plain text: in Notepad, choose the encoding "ANSI" or ' +
+                '"UTF-8" in the Save As window, not "Unicode" or "UTF-16".';
+        }
         if (atControl && failed.begin === 0 && text.startsWith("\xEF\xBB\xBF")) {
             return "The file begins with a byte-order mark, three invisible bytes that some editors " +
                 "write at the start of a file saved as UTF-8. Save it again as plain text without " +
                 'a byte-order mark ("ANSI" or "UTF-8", not "UTF-8 with BOM").';
         }
+        const hex = hexColour(text.slice(failed.begin, failed.begin + 8));
+        if (hex !== "") {
+            return "This is a colour in hexadecimal, but the file takes a colour as three decimal numbers " +
+                `from 0 to 255: write ${text.slice(failed.begin, failed.begin + 7)} as ${hex}.`;
+        }
         // Text run on from the number before it, as in 86e1 or 1.5x.
         let runOnFrom = "";
-        if (!atControl && (isAlpha(first) || isDigit(first) || first === ".")) {
+        if (!atControl && (isAlpha(first) || isDigit(first) || first === "." || first === ",")) {
             const previous = numbers[numbers.length - 2];
             if (previous.end === failed.begin) {
                 runOnFrom = text.slice(previous.begin, previous.end);
             }
         }
-        if (runOnFrom !== "" && numbers.length === 2) {
+        if (runOnFrom !== "" && numbers.length === 2 && first !== ",") {
             return "The control id must be a whole number: the plug-in reads " + inQuotes(runOnFrom) +
                 " as the control id and then cannot read " + inQuotes(word) + " as a colour number.";
+        }
+        // A decimal comma, as in 1,5: digits on both sides, one comma in the word.
+        if (first === "," && runOnFrom !== "" && numbers.length > 2 && failed.begin + 1 < text.length &&
+            isDigit(text[failed.begin + 1]) && word.split(",").length === 2) {
+            const written = runOnFrom + word;
+            return `A decimal comma: the plug-in reads ${inQuotes(runOnFrom)} and stops at the comma. ` +
+                `Write ${written.replace(/,/g, ".")}, with a point, not ${written}.`;
         }
         let why;
         if (failed.clamped && atControl) {
@@ -439,11 +456,144 @@ const plumewake = (() => {
             why = "A number cannot begin with this character; it begins with a digit, a sign or a " +
                 "decimal point.";
         }
-        if (runOnFrom !== "") {
+        if (runOnFrom !== "" && first !== ",") {
             why += " It follows " + inQuotes(runOnFrom) + " with no space between.";
         }
         return why;
     }
+
+    // Two bytes per character, as editors save "Unicode": a mark FF FE or FE FF, or ASCII with a
+    // NUL byte beside each character.
+    function looksLikeUtf16(text) {
+        if (text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF")) {
+            return true;
+        }
+        const pairs = Math.min(Math.floor(text.length / 2), 16);
+        if (pairs < 2) {
+            return false;
+        }
+        let evenNul = true;
+        let oddNul = true;
+        for (let i = 0; i < pairs; ++i) {
+            const even = text[2 * i];
+            const odd = text[2 * i + 1];
+            evenNul = evenNul && even === "\0" && odd !== "\0";
+            oddNul = oddNul && odd === "\0" && even !== "\0";
+        }
+        return evenNul || oddNul;
+    }
+
+    // A colour as #RRGGBB, in decimal as the file wants it: "255 0 0"; empty when it is none.
+    function hexColour(word) {
+        if (word.length < 7 || !/^#[0-9A-Fa-f]{6}$/.test(word.slice(0, 7)) || (word.length > 7 && !isSpace(word[7]))) {
+            return "";
+        }
+        return [1, 3, 5].map((i) => String(parseInt(word.slice(i, i + 2), 16))).join(" ");
+    }
+
+    // The numbers in a line, or -1 when it holds something that is not a number.
+    function numbersInLine(line) {
+        const items = line.split(/[ \t\n\v\f\r]+/).filter((item) => item !== "");
+        for (const item of items) {
+            const number = extractFloat(item, 0);
+            if (number.failed || number.end !== item.length) {
+                return -1;
+            }
+        }
+        return items.length;
+    }
+
+    const numberWords = ["no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"];
+    const inWords = (count) =>
+        (count >= 0 && count < 10 ? numberWords[count] : String(count)) + (count === 1 ? " number" : " numbers");
+
+    // In a file laid out one group per line, the first line (but the last) whose numbers are not a
+    // whole number of groups: every group after it takes its numbers shifted.
+    function noteOnLineCounts(text) {
+        const lines = [];
+        text.split("\n").forEach((line, i) => {
+            if (holdsText(line)) {
+                lines.push([i + 1, numbersInLine(line)]);
+            }
+        });
+        if (lines.length < 3 || lines[0][1] < 1) {
+            return "";
+        }
+        lines[0][1] -= 1; // the control id
+        if (!lines.some(([, count]) => count === 4)) {
+            return "";
+        }
+        for (let i = 0; i + 1 < lines.length; ++i) {
+            const count = lines[i][1];
+            if (count < 0 || lines[i + 1][1] < 0 || (i === 0 && count % 4 !== 0)) {
+                return "";
+            }
+            if (count % 4 !== 0) {
+                const line = String(lines[i][0]);
+                const next = String(lines[i + 1][0]);
+                if (count < 4) {
+                    const missing = inWords(4 - count);
+                    return `Line ${line} holds ${inWords(count)}, but a group has four: r, g, b, scale. The ` +
+                        "plug-in does not read by lines: that group takes " +
+                        (count === 3 ? "the missing number" : "the missing " + missing) + ` from line ${next}, ` +
+                        `and every group after it is shifted by ${missing}. Check line ${line} for a number left out.`;
+                }
+                const extra = inWords(count % 4);
+                return `Line ${line} holds ${inWords(count)}, more than a group of four: r, g, b, scale. The ` +
+                    "plug-in does not read by lines: " +
+                    (count % 4 === 1 ? "its last number begins" : `its last ${extra} begin`) + " the next group, " +
+                    `and every group after it is shifted by ${extra}. Check line ${line} for a number too many.`;
+            }
+        }
+        return "";
+    }
+
+    // Colours written from 0 to 1, while the sample uses 0 to 255.
+    function noteOnZeroToOne(groups) {
+        const values = groups.flatMap((g) => g.slice(0, 3));
+        if (values.length === 0 || !values.every((v) => v >= 0 && v <= 1) || !values.some((v) => v > 0)) {
+            return "";
+        }
+        return "Every colour number lies between 0 and 1, while the sample file uses 0 to 255 for each of " +
+            "red, green and blue. The plug-in passes the numbers to the game as they stand; the checker " +
+            "does not judge them.";
+    }
+
+    // Each group beside the bone it goes on, as the checker writes them when it draws no blocks.
+    function colourLines(groups) {
+        if (groups.length === 0) {
+            return [];
+        }
+        const nameWidth = groups.length === 1 ? 7 : 8 + String(groups.length).length;
+        return ["The colours on the exhaust bones, in the order a press tries them:",
+            ...groups.map((g, i) => "    " + (i === 0 ? "exhaust" : "exhaust_" + (i + 1)).padEnd(nameWidth) + "  " +
+                `red ${shortestText(g[0])}, green ${shortestText(g[1])}, blue ${shortestText(g[2])}, ` +
+                `scale ${shortestText(g[3])}`), ""];
+    }
+
+    // Lines wrapped at spaces to at most width - 1 characters; lines that begin with a space stay.
+    function wrapped(lines, width = 80) {
+        const most = width > 20 ? width - 1 : 19;
+        const result = [];
+        for (let line of lines) {
+            while (line.length > most && line[0] !== " ") {
+                let cut = line.lastIndexOf(" ", most);
+                if (cut <= 0) {
+                    cut = line.indexOf(" ", most);
+                    if (cut < 0) {
+                        break;
+                    }
+                }
+                result.push(line.slice(0, cut));
+                line = line.slice(cut + 1);
+            }
+            result.push(line);
+        }
+        return result;
+    }
+
+    const hiddenEndings = ' Windows hides known file endings, so a file saved as "Plumewake.ini" from Notepad ' +
+        'is often really named "Plumewake.ini.txt"; in Explorer, View > File name extensions shows the whole name.';
 
     // Numbers written together that the reader takes as two, such as the control id 86.5.
     function joinedNumbers(text, numbers) {
@@ -511,7 +661,8 @@ const plumewake = (() => {
             lines.push(`Reading stopped at ${where(text, failed.begin)}, at ` +
                 (atEndOfText ? "a Ctrl-Z byte" : inQuotes(wordAt(text, failed.begin))) + ".", stop.why);
             if (atControl) {
-                lines.push(`The plug-in uses control ${control} and reads no colours: the whole file is ignored.`);
+                lines.push(`The plug-in uses control ${control}${failed.clamped ? ", the nearest limit," : ""} ` +
+                    "and reads no colours: the whole file is ignored.");
             } else if (inGroup === 0) {
                 lines.push("Reading stops there for good: " +
                     (groups.length === 0 ? "the control id before it is used" : "every colour group before it is used") +
@@ -547,25 +698,31 @@ const plumewake = (() => {
         const log = logLines(control, groups);
 
         const report = [name + ": " + (whole ? "the plug-in uses the whole file."
-            : noControl ? "the plug-in finds no control id in this file." : "the plug-in ignores part of this file."),
-        "", "Plumewake.log will begin with these lines:", ...log.map((line) => "    " + line), ""];
+            : noControl ? "the plug-in finds no control id in this file." : "the plug-in ignores part of this file.")];
+        if (name.toLowerCase() !== "plumewake.ini") {
+            report.push("The plug-in reads only a file named Plumewake.ini, in the folder the game runs from: " +
+                "rename this one to use it." + (name.toLowerCase().endsWith(".txt") ? hiddenEndings : ""));
+        }
+        report.push("", "Plumewake.log will begin with these lines:", ...log.map((line) => "    " + line), "");
         let stop = null;
         if (noControl) {
             stop = { at: "end", ...lineColumn(text, text.length),
                 why: "The file holds no numbers, so the plug-in polls control 0 and starts no smoke." };
             report.push(stop.why);
         } else {
+            report.push(...colourLines(groups));
             if (numbers.length > 1) {
                 report.push(describeUse(control, groups.length));
             }
             report.push(...joinedNumbers(text, numbers));
+            report.push(...[noteOnLineCounts(text), noteOnZeroToOne(groups)].filter((note) => note !== ""));
             if (!whole) {
                 const explained = explainStop(text, traced, afterCtrlZ);
                 stop = explained.stop;
                 report.push(...explained.lines);
             }
         }
-        return { control, groups, stop, log, report: report.map((line) => line + "\n").join("") };
+        return { control, groups, stop, log, report: wrapped(report).map((line) => line + "\n").join("") };
     }
 
     return { read, logLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat };

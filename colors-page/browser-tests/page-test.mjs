@@ -114,8 +114,10 @@ async function testCases(browser) {
     let run = 0;
     for (const item of cases) {
         const { keys } = item;
-        // No bytes to hand over, or an outcome of another runtime than the plug-in's.
-        if (keys.file || (keys.runtime && keys.runtime !== "windows")) {
+        // No bytes to hand over, a file saved under another name than the one checked, or an
+        // outcome of another runtime than the plug-in's.
+        if (keys.file || (keys["saved-as"] && keys["saved-as"] !== keys.argument) ||
+            (keys.runtime && keys.runtime !== "windows")) {
             continue;
         }
         ++run;

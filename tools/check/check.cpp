@@ -1,6 +1,7 @@
 #include "tools/check/check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,7 +21,9 @@ const char* const hiddenEndings = " Windows hides known file endings, so a file 
                                   "View > File name extensions shows the whole name.";
 
 bool endsInTxt(const std::string& name) {
-    return name.size() > 4 && (name.compare(name.size() - 4, 4, ".txt") == 0 || name.compare(name.size() - 4, 4, ".TXT") == 0);
+    std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
+    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ending == ".txt";
 }
 
 // Whether the text from position on holds another number after the item there.
@@ -125,8 +128,8 @@ void showColours(const ReportForm& form, std::ostream& out) {
             out << "\x1b[48;2;" << channel(color.r) << ";" << channel(color.g) << ";" << channel(color.b)
                 << "m      \x1b[0m  ";
         }
-        out << "red " << shortestText(color.r) << ", green " << shortestText(color.g) << ", blue "
-            << shortestText(color.b) << ", scale " << shortestText(color.scale);
+        out << "red " << plainText(color.r) << ", green " << plainText(color.g) << ", blue "
+            << plainText(color.b) << ", scale " << plainText(color.scale);
         bool outside = false;
         for (float value : {color.r, color.g, color.b}) {
             outside = outside || value < 0 || value > 255;

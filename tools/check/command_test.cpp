@@ -11,6 +11,7 @@
 #include "tests/settings_cases.h"
 #include "tools/check/check.h"
 #include "tools/check/command.h"
+#include "tools/check/reading.h"
 
 namespace {
 
@@ -118,6 +119,23 @@ TEST(Wrapping, BreaksAtSpacesAndLeavesIndentedLines) {
     EXPECT_EQ(wrapped("one two three four\n    an indented line that is long\nabcdefghijklmnopqrstuvwxyz end\n", 21),
               "one two three four\n    an indented line that is long\nabcdefghijklmnopqrstuvwxyz\nend\n");
     EXPECT_EQ(wrapped("aaaa bbbb cccc dddd eeee ffff gggg\n", 21), "aaaa bbbb cccc dddd\neeee ffff gggg\n");
+}
+
+} // namespace
+
+namespace {
+
+// The colour lines write numbers as the colour page does: plain decimals, the shortest that read
+// back, an exponent only for the very large and the very small.
+TEST(PlainText, WritesTheShortestPlainDecimals) {
+    const std::pair<float, const char*> cases[] = {
+        {255.0f, "255"},      {0.25f, "0.25"}, {-0.5f, "-0.5"},        {-0.0f, "-0"},
+        {127.6f, "127.6"},    {1e10f, "10000000000"}, {3.4028235e38f, "3.4028235e38"},
+        {1e-7f, "0.0000001"}, {1e-8f, "1e-8"}, {1.5e-6f, "0.0000015"}, {0.3f, "0.3"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(plainText(value), text);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "tools/check/reading.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <locale>
@@ -168,4 +170,32 @@ std::string shortestText(float value) {
     char text[32];
     const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
     return std::string(text, written.ptr);
+}
+
+std::string plainText(float value) {
+    if (value == 0) {
+        return std::signbit(value) ? "-0" : "0";
+    }
+    char text[32];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific);
+    const std::string scientific(text, written.ptr);
+    const std::size_t e = scientific.find('e');
+    std::string digits = scientific.substr(0, e);
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    // digits * 10^exponent, with point digits before the decimal point.
+    const int point = std::stoi(scientific.substr(e + 1)) + 1;
+    const int exponent = point - static_cast<int>(digits.size());
+    std::string plain;
+    if (point > 21 || point < -6) {
+        plain = digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + "e" +
+                std::to_string(point - 1);
+    } else if (exponent >= 0) {
+        plain = digits + std::string(static_cast<std::size_t>(exponent), '0');
+    } else if (point <= 0) {
+        plain = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    } else {
+        plain = digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    }
+    return (value < 0 ? "-" : "") + plain;
 }

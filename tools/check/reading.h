@@ -57,3 +57,7 @@ std::string itemsFrom(const std::string& text, std::size_t position);
 
 // The shortest text that reads back as the same float, as the case table writes it.
 std::string shortestText(float value);
+
+// The same digits in plain decimals (255, 0.25), with an exponent only below 1e-6 or from 1e21
+// on, as the colour page writes numbers.
+std::string plainText(float value);
