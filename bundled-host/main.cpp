@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "bundled-host/play.h"
 #include "bundled-host/run_error.h"
 #include "bundled-host/scenario.h"
+#include "bundled-host/soak.h"
 #include "scripted-world/world.h"
 
 namespace fs = std::filesystem;
@@ -37,21 +41,50 @@ struct Options {
     fs::path workDir;
     fs::path transcriptFile;
     bool check = false;
+    bool help = false;
+    // The long runs instead of a scenario.
+    bool soak = false;
+    unsigned long long soakFrames = 0;
+    bool reloads = false;
+    unsigned long long reloadCycles = 0;
+    bool seedGiven = false;
+    std::uint64_t seed = 0;
 };
 
 const char usage[] =
     "usage: plumewake-host [--plugin FILE] [--workdir DIR] [--transcript FILE] [--check] SCENARIO\n"
+    "       plumewake-host [--plugin FILE] [--workdir DIR] --soak FRAMES [--seed S]\n"
+    "       plumewake-host [--plugin FILE] [--workdir DIR] --reloads CYCLES [--seed S]\n"
     "  --plugin FILE      the plug-in to load (default Plumewake.asi)\n"
     "  --workdir DIR      the game's working directory for the run, made if missing\n"
-    "                     (default %TEMP%\\plumewake-host\\SCENARIO-NAME)\n"
+    "                     (default %TEMP%\\plumewake-host\\SCENARIO-NAME, or ...\\soak)\n"
     "  --transcript FILE  also write the transcript to FILE\n"
-    "  --check            compare with SCENARIO's .transcript and .log files beside it\n";
+    "  --check            compare with SCENARIO's .transcript and .log files beside it\n"
+    "  --soak FRAMES      play the seeded random player for FRAMES frames, over many loads\n"
+    "  --reloads CYCLES   load, play and unload the plug-in CYCLES times in this process\n"
+    "  --seed S           the random player's seed, a whole number (default: a random one)\n"
+    "  --help             this text\n"
+    "Exit status: 0 done, 1 the run failed or differs, 2 a malformed scenario or command line,\n"
+    "3 a crash.\n";
 
-bool parseOptions(int argc, char** argv, Options& options) {
+// A whole number in decimal digits only, that fits.
+bool parseCount(const std::string& text, unsigned long long& value) {
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    errno = 0;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+// Empty when the command line is well formed; otherwise what is wrong with it.
+std::string parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
-        if (arg == "--plugin" && hasValue) {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--plugin" && hasValue) {
             options.plugin = argv[++i];
         } else if (arg == "--workdir" && hasValue) {
             options.workDir = argv[++i];
@@ -59,13 +92,44 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.transcriptFile = argv[++i];
         } else if (arg == "--check") {
             options.check = true;
-        } else if (arg.rfind("--", 0) != 0 && options.scenario.empty()) {
+        } else if ((arg == "--soak" || arg == "--reloads" || arg == "--seed") && hasValue) {
+            std::string text = argv[++i];
+            unsigned long long value = 0;
+            if (!parseCount(text, value)) {
+                return arg + " takes a whole number in decimal digits, not '" + text + "'";
+            }
+            if (arg == "--soak") {
+                options.soak = true;
+                options.soakFrames = value;
+            } else if (arg == "--reloads") {
+                options.reloads = true;
+                options.reloadCycles = value;
+            } else {
+                options.seedGiven = true;
+                options.seed = value;
+            }
+        } else if (arg.rfind("--", 0) == 0) {
+            return hasValue || arg == "--check" ? "unknown option " + arg : arg + " needs a value";
+        } else if (options.scenario.empty()) {
             options.scenario = arg;
         } else {
-            return false;
+            return "one scenario only, not also " + arg;
         }
     }
-    return !options.scenario.empty();
+    if (options.help) {
+        return "";
+    }
+    int modes = !options.scenario.empty() + options.soak + options.reloads;
+    if (modes != 1) {
+        return modes == 0 ? "no scenario given" : "a scenario, --soak and --reloads each run alone";
+    }
+    if ((options.soak || options.reloads) && (options.check || !options.transcriptFile.empty())) {
+        return "--check and --transcript belong to a scenario";
+    }
+    if (options.seedGiven && !options.soak && !options.reloads) {
+        return "--seed belongs to --soak and --reloads";
+    }
+    return "";
 }
 
 // The run being played, so that a crash can still show what the host saw.
@@ -107,6 +171,26 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
     ExitProcess(3);
 }
 
+// The soak or the reload cycles, in a working directory of their own.
+int playLongRun(const Options& options) {
+    std::error_code ignored;
+    LongRun run;
+    run.plugin = fs::absolute(options.plugin, ignored);
+    run.workDir = options.workDir.empty() ? fs::temp_directory_path(ignored) / "plumewake-host" / "soak"
+                                          : options.workDir;
+    run.workDir = fs::absolute(run.workDir, ignored);
+    run.seed = options.seedGiven ? options.seed : std::random_device()();
+    resetHost();
+    connectScriptFiber();
+    try {
+        return options.soak ? playSoak(run, options.soakFrames) : playReloads(run, options.reloadCycles);
+    } catch (const RunError& runError) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "plumewake-host: %s\n", runError.message.c_str());
+        return runFailed;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,9 +200,17 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
 
     Options options;
-    if (!parseOptions(argc, argv, options)) {
-        std::fputs(usage, stderr);
+    std::string wrong = parseOptions(argc, argv, options);
+    if (options.help && wrong.empty()) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "plumewake-host: %s\n%s", wrong.c_str(), usage);
         return badInput;
+    }
+    if (options.soak || options.reloads) {
+        return playLongRun(options);
     }
     std::string text;
     if (!readBytes(options.scenario, text)) {

@@ -30,6 +30,60 @@ void startAndJoinThread() {
 
 } // namespace
 
+std::string loadFailure(const std::filesystem::path& path, DWORD error) {
+    std::string name = path.string();
+    std::error_code ignored;
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_MOD_NOT_FOUND:
+        if (!std::filesystem::exists(path, ignored)) {
+            return "the plug-in " + name + " was not found (error " + std::to_string(error) + ")";
+        }
+        return "a library that " + name + " imports was not found (error " + std::to_string(error) +
+               "): ScriptHookV.dll must be beside plumewake-host.exe";
+    case ERROR_BAD_EXE_FORMAT:
+        return name + " is not a 64-bit Windows DLL (error 193: a 32-bit build, or no DLL at all)";
+    case ERROR_PROC_NOT_FOUND:
+        return name + " imports a function that its libraries do not export (error 127)";
+    case ERROR_DLL_INIT_FAILED:
+        return "the DllMain of " + name + " refused the load (error 1114)";
+    case ERROR_ACCESS_DENIED:
+        return name + " cannot be read (error 5, access denied)";
+    default:
+        break;
+    }
+    char text[512] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                   sizeof text, nullptr);
+    std::string words = text;
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) {
+        words.pop_back();
+    }
+    return "LoadLibrary failed for " + name + " (error " + std::to_string(error) + (words.empty() ? "" : ": " + words) + ")";
+}
+
+HMODULE loadPlugin(const std::filesystem::path& path) {
+    std::wstring wide = path.wstring();
+    HMODULE module = LoadLibraryW(wide.c_str());
+    if (!module) {
+        throw RunError{loadFailure(path, GetLastError())};
+    }
+    return module;
+}
+
+void unloadPlugin(HMODULE module, const std::filesystem::path& path) {
+    std::wstring wide = path.wstring();
+    world.unloaded = true;
+    if (!FreeLibrary(module)) {
+        throw RunError{"FreeLibrary failed (error " + std::to_string(GetLastError()) + ")"};
+    }
+    if (GetModuleHandleW(wide.c_str())) {
+        throw RunError{"the plug-in is still loaded after FreeLibrary"};
+    }
+    dropScript();
+}
+
 ScenarioPlayer::ScenarioPlayer(const Scenario& scenario, const std::filesystem::path& pluginPath)
     : scenario_(scenario), pluginPath_(pluginPath) {}
 
@@ -135,12 +189,7 @@ void ScenarioPlayer::frame() {
 }
 
 void ScenarioPlayer::load() {
-    std::wstring path = pluginPath_.wstring();
-    plugin_ = LoadLibraryW(path.c_str());
-    if (!plugin_) {
-        throw RunError{"LoadLibrary failed for " + pluginPath_.string() + " (error " +
-                       std::to_string(GetLastError()) + ")"};
-    }
+    plugin_ = loadPlugin(pluginPath_);
     loadedModule_ = plugin_;
     if (!scenario_.realClock) {
         redirectClock(plugin_);
@@ -148,18 +197,9 @@ void ScenarioPlayer::load() {
 }
 
 void ScenarioPlayer::unload() {
-    std::wstring path = pluginPath_.wstring();
-    // From here on the host takes no calls: whatever the plug-in still asks is a breach.
-    world.unloaded = true;
-    BOOL freed = FreeLibrary(plugin_);
+    HMODULE module = plugin_;
     plugin_ = nullptr;
-    if (!freed) {
-        throw RunError{"FreeLibrary failed (error " + std::to_string(GetLastError()) + ")"};
-    }
-    if (GetModuleHandleW(path.c_str())) {
-        throw RunError{"the plug-in is still loaded after FreeLibrary"};
-    }
-    dropScript();
+    unloadPlugin(module, pluginPath_);
     collect();
     // The plug-in leaves running trails to the host at unload; the host's ledger shows them.
     if (!world.liveEffects.empty()) {

@@ -13,6 +13,17 @@
 
 #include "bundled-host/scenario.h"
 
+// LoadLibrary, as the game loads a plug-in; a failure throws a RunError that says in words
+// what the system's error means.
+HMODULE loadPlugin(const std::filesystem::path& path);
+
+// FreeLibrary: from its start the host takes no calls, and whatever the plug-in still asks shows
+// as a breach. Throws a RunError when the module is still there afterwards.
+void unloadPlugin(HMODULE module, const std::filesystem::path& path);
+
+// What a LoadLibrary error means for this plug-in, with its number.
+std::string loadFailure(const std::filesystem::path& path, DWORD error);
+
 class ScenarioPlayer {
 public:
     ScenarioPlayer(const Scenario& scenario, const std::filesystem::path& pluginPath);

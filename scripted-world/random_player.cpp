@@ -37,7 +37,10 @@ struct RandomPlayer::FrameCalls {
 RandomPlayer::RandomPlayer(std::uint64_t seed, std::size_t maxBreaches)
     : random_(seed), breachBudget_(maxBreaches) {
     report.seed = seed;
+    // Storage of one size all run long, so that the player never moves the heap it shares.
     liveBefore_.reserve(16);
+    records_.reserve(8);
+    vehicles_.reserve(8);
 }
 
 void RandomPlayer::breach(const std::string& what) {
