@@ -4,9 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "benchmarks/counting_alloc.h"
@@ -20,12 +20,18 @@ void marker(const std::string& text) { syscall(SYS_write, -1, text.data(), text.
 } // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
-    bool list = false;
-    for (int arg = 1; arg < argc; ++arg) {
-        quick = quick || std::strcmp(argv[arg], "--quick") == 0;
-        list = list || std::strcmp(argv[arg], "--list") == 0;
+    std::vector<std::string> flags;
+    int status = readFlags(argc, argv,
+                           "usage: plumewake-counts [--quick] [--list]\n"
+                           "  heap allocations per row, between markers for strace (see benchmarks/report)\n"
+                           "  --quick  a few small rows\n"
+                           "  --list   the rows instead: id, calls, units, unit name, label\n",
+                           {"--quick", "--list"}, flags);
+    if (status >= 0) {
+        return status;
     }
+    bool quick = std::find(flags.begin(), flags.end(), "--quick") != flags.end();
+    bool list = std::find(flags.begin(), flags.end(), "--list") != flags.end();
     if (list) {
         for (const Workload& workload : workloads(quick)) {
             std::printf("%s\t%" PRIu32 "\t%" PRIu32 "\t%s\t%s\n", workload.id.c_str(), workload.calls,
@@ -35,7 +41,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     openWorkloads(quick);
-    int status = 0;
+    status = 0;
     for (const Workload& workload : workloads(quick)) {
         std::uint64_t before = 0;
         std::uint64_t after = 0;

@@ -4,12 +4,20 @@
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "benchmarks/workloads.h"
 
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    std::vector<std::string> flags;
+    int status = readFlags(argc, argv,
+                           "usage: plumewake-instructions [--quick]\n"
+                           "  every row once, for callgrind to count (see benchmarks/report)\n"
+                           "  --quick  a few small rows\n",
+                           {"--quick"}, flags);
+    if (status >= 0) {
+        return status;
+    }
+    bool quick = !flags.empty();
     openWorkloads(quick);
     for (const Workload& workload : workloads(quick)) {
         runWorkload(

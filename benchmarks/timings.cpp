@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #include "benchmarks/workloads.h"
 
@@ -43,10 +42,17 @@ benchmark::IterationCount iterationsFor(const Workload& workload, bool quick) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
-    for (int arg = 1; arg < argc; ++arg) {
-        quick = quick || std::strcmp(argv[arg], "--quick") == 0;
+    std::vector<std::string> flags;
+    int status = readFlags(argc, argv,
+                           "usage: plumewake-timings [--quick] [--benchmark_...]\n"
+                           "  the time of each row with Google Benchmark (see benchmarks/report)\n"
+                           "  --quick          a few small rows\n"
+                           "  --benchmark_...  Google Benchmark's own flags\n",
+                           {"--quick", "--benchmark_*"}, flags);
+    if (status >= 0) {
+        return status;
     }
+    bool quick = std::find(flags.begin(), flags.end(), "--quick") != flags.end();
     openWorkloads(quick);
     std::vector<Workload> all = workloads(quick);
     for (const Workload& workload : all) {

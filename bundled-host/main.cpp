@@ -7,11 +7,9 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -25,6 +23,7 @@
 #include "bundled-host/run_error.h"
 #include "bundled-host/scenario.h"
 #include "bundled-host/soak.h"
+#include "scripted-world/random_player.h"
 #include "scripted-world/world.h"
 
 namespace fs = std::filesystem;
@@ -67,16 +66,6 @@ const char usage[] =
     "Exit status: 0 done, 1 the run failed or differs, 2 a malformed scenario or command line,\n"
     "3 a crash.\n";
 
-// A whole number in decimal digits only, that fits.
-bool parseCount(const std::string& text, unsigned long long& value) {
-    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    errno = 0;
-    value = std::strtoull(text.c_str(), nullptr, 10);
-    return errno == 0;
-}
-
 // Empty when the command line is well formed; otherwise what is wrong with it.
 std::string parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -95,7 +84,7 @@ std::string parseOptions(int argc, char** argv, Options& options) {
         } else if ((arg == "--soak" || arg == "--reloads" || arg == "--seed") && hasValue) {
             std::string text = argv[++i];
             unsigned long long value = 0;
-            if (!parseCount(text, value)) {
+            if (!readWholeNumber(text, value)) {
                 return arg + " takes a whole number in decimal digits, not '" + text + "'";
             }
             if (arg == "--soak") {

@@ -171,6 +171,7 @@ int playSoak(const LongRun& run, unsigned long long frames) {
                 player.breach("the heap changed within the session since frame " + std::to_string(referenceFrame) +
                               ": " + describeGrowth(reference, now));
                 reference = now;
+                referenceFrame = player.sessionFrame();
             }
         }
         std::size_t left = endSession(player, module, run);

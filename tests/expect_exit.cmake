@@ -1,0 +1,21 @@
+# Runs the command given after the script's name and checks how it ends: the exit status STATUS
+# and its output (stdout, then stderr) matching EXPECTED_REGEX.
+#   cmake -DSTATUS=2 -DEXPECTED_REGEX=... -P expect_exit.cmake PROGRAM ARGS...
+set(command)
+set(after_script FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+    if(after_script)
+        list(APPEND command "${CMAKE_ARGV${i}}")
+    elseif(CMAKE_ARGV${i} MATCHES "expect_exit\\.cmake$")
+        set(after_script TRUE)
+    endif()
+endforeach()
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(output "${out}${err}")
+if(NOT status EQUAL STATUS)
+    message(FATAL_ERROR "${command}\nexit status ${status}, expected ${STATUS}\noutput:\n${output}")
+endif()
+if(NOT output MATCHES "${EXPECTED_REGEX}")
+    message(FATAL_ERROR "${command}\noutput:\n${output}\nexpected to match: ${EXPECTED_REGEX}")
+endif()
