@@ -25,15 +25,18 @@ native: deps
 	@cmake --preset native >/dev/null
 	@cmake --build --preset native --parallel $(JOBS) -- --no-print-directory
 
-# The native tests again under AddressSanitizer and UBSan, with the settings fuzzer (clang).
+# The native tests again under AddressSanitizer and UBSan, with the two fuzzers (clang).
 sanitize: deps
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize --parallel $(JOBS) -- --no-print-directory
 
-# The settings fuzzer for FUZZ_SECONDS, with its executions and coverage.
+# The settings fuzzer and the checker fuzzer for FUZZ_SECONDS each, with their executions and coverage.
 FUZZ_SECONDS ?= 60
 fuzz: sanitize
-	@fuzz/run build/sanitize/fuzz/settings_fuzzer $(FUZZ_SECONDS)
+	@status=0; \
+	fuzz/run build/sanitize/fuzz/settings_fuzzer $(FUZZ_SECONDS) || status=1; \
+	fuzz/run build/sanitize/fuzz/check_fuzzer $(FUZZ_SECONDS) || status=1; \
+	exit $$status
 
 # The long soak of the smoke controller: SOAK_FRAMES frames of the seeded random player
 # (SOAK_SEED picks the seed, to replay a breach).

@@ -428,9 +428,8 @@ const plumewake = (() => {
             return "The control id must be a whole number: the plug-in reads " + inQuotes(runOnFrom) +
                 " as the control id and then cannot read " + inQuotes(word) + " as a colour number.";
         }
-        // A decimal comma, as in 1,5: digits on both sides, one comma in the word.
-        if (first === "," && runOnFrom !== "" && numbers.length > 2 && failed.begin + 1 < text.length &&
-            isDigit(text[failed.begin + 1]) && word.split(",").length === 2) {
+        // A decimal comma, as in 1,5: a number before it, only digits after it.
+        if (first === "," && runOnFrom !== "" && numbers.length > 2 && /^,[0-9]+$/.test(word)) {
             const written = runOnFrom + word;
             return `A decimal comma: the plug-in reads ${inQuotes(runOnFrom)} and stops at the comma. ` +
                 `Write ${written.replace(/,/g, ".")}, with a point, not ${written}.`;

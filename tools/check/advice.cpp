@@ -163,10 +163,9 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
         return "The control id must be a whole number: the plug-in reads " + inQuotes(runOnFrom) +
                " as the control id and then cannot read " + inQuotes(word) + " as a colour number.";
     }
-    // A decimal comma, as in 1,5: digits on both sides, one comma in the word.
-    if (first == ',' && !runOnFrom.empty() && trace.numbers.size() > 2 && failed.begin + 1 < text.size() &&
-        std::isdigit(static_cast<unsigned char>(text[failed.begin + 1])) &&
-        std::count(word.begin(), word.end(), ',') == 1) {
+    // A decimal comma, as in 1,5: a number before it, only digits after it.
+    if (first == ',' && !runOnFrom.empty() && trace.numbers.size() > 2 && word.size() > 1 &&
+        std::all_of(word.begin() + 1, word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         const std::string written = runOnFrom + word;
         std::string fixed = written;
         std::replace(fixed.begin(), fixed.end(), ',', '.');

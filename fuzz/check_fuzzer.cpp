@@ -1,0 +1,127 @@
+// Feeds arbitrary bytes to the settings checker as the content of Plumewake.ini and checks its
+// report: besides no crash, leak or sanitizer report, the report must agree with the plug-in's
+// own reader on what is used, and its status, stop and explanation with one another.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "settings/settings.h"
+#include "tests/files.h"
+#include "tests/reset_state.h"
+#include "tools/check/check.h"
+
+namespace {
+
+// The fuzzer's own directory, where it keeps its corpus and artifacts, and the private one in
+// which each input is checked.
+std::filesystem::path homeDir;
+std::filesystem::path fileDir;
+
+void fail(const char* what, const std::string& report) {
+    std::fprintf(stderr, "checker invariant broken: %s\n--- report ---\n%s", what, report.c_str());
+    std::filesystem::current_path(homeDir);
+    std::abort();
+}
+
+// The log lines the report must show, indented: those that the reader's own outcome calls for.
+std::string expectedLog() {
+    char text[256];
+    std::snprintf(text, sizeof text, "\n    control toggle smoke %i\n", toggleControl);
+    std::string log = std::string(text) + "    before read colors\n";
+    for (const SmokeColor& color : smokeColors) {
+        std::snprintf(text, sizeof text, "    color r:%5.3f g:%5.3f b:%5.3f scale:%5.3f\n",
+                      static_cast<double>(color.r), static_cast<double>(color.g), static_cast<double>(color.b),
+                      static_cast<double>(color.scale));
+        log += text;
+    }
+    return log + "\n";
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+void checkReport(const std::string& report, const CheckResult& result, const ReportForm& form,
+                 std::size_t lines) {
+    std::string oneLine = report;
+    for (char& c : oneLine) {
+        c = c == '\n' ? ' ' : c;
+    }
+    const bool whole = oneLine.rfind("Plumewake.ini: the plug-in uses the whole file. ", 0) == 0;
+    if (result.status == unreadable) {
+        fail("the checker could not follow the plug-in's reading", report);
+    }
+    if ((result.status == wholeFileUsed) != whole || whole != (result.stop.place == ReadingStop::none)) {
+        fail("status, first line and stop disagree", report);
+    }
+    if (report.find(expectedLog()) == std::string::npos) {
+        fail("the log lines are not those of the plug-in's own reader", report + "--- expected ---\n" + expectedLog());
+    }
+    if (count(report, "\n    exhaust") != smokeColors.size()) {
+        fail("not one colour line per stored group", report);
+    }
+    if (result.stop.place != ReadingStop::none &&
+        (result.stop.why.empty() || oneLine.find(result.stop.why) == std::string::npos)) {
+        fail("the stop's explanation is not in the report", report + "--- why ---\n" + result.stop.why + "\n");
+    }
+    if (result.stop.place == ReadingStop::atText) {
+        const std::string at = "Reading stopped at line " + std::to_string(result.stop.line) + ", column " +
+                               std::to_string(result.stop.column) + ",";
+        if (result.stop.line < 1 || result.stop.line > lines || result.stop.column < 1 ||
+            oneLine.find(at) == std::string::npos) {
+            fail("the stop's line and column are not in the file or not in the report", report);
+        }
+    }
+    std::istringstream text(report);
+    for (std::string line; std::getline(text, line);) {
+        // Only a line without a space to break at may be longer than the width allows.
+        if (!line.empty() && line[0] != ' ' && line.size() > form.width - 1 && line.find(' ', 1) != std::string::npos) {
+            fail("a line longer than the width", report);
+        }
+    }
+    if ((report.find('\x1b') != std::string::npos) != (form.swatches && !smokeColors.empty())) {
+        fail("escape codes without swatches, or swatches without them", report);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    homeDir = std::filesystem::current_path();
+    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    fileDir = makeTemporaryFolder("plumewake-check-fuzz", base);
+    std::atexit([] { std::filesystem::remove_all(fileDir); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::filesystem::current_path(fileDir);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    writeBytes("Plumewake.ini", bytes);
+    // The form varies with the input, so that both forms and many widths are covered.
+    ReportForm form;
+    form.width = 40 + size % 80;
+    form.swatches = size % 2 == 1;
+    std::ostringstream report;
+    const CheckResult result = checkSettingsFile("Plumewake.ini", report, form);
+
+    // The plug-in's reader on its own, from the load-time state, the log closed.
+    resetLogAndSettings();
+    std::ifstream file("Plumewake.ini");
+    readSettingsFrom(file);
+    std::size_t lines = 1;
+    for (char c : bytes) {
+        lines += c == '\n';
+    }
+    checkReport(report.str(), result, form, lines);
+    std::filesystem::current_path(homeDir);
+    return 0;
+}
