@@ -18,7 +18,8 @@ native=$(realpath "$native")
 rm -rf "$workdir"
 mkdir -p "$workdir/windows" "$workdir/native"
 start=$(date +%s)
-(cd "$workdir/windows" && "$wine_run" "$windows" --seed "$seed" --count "$count" --digests digests.txt)
+(cd "$workdir/windows" && "$wine_run" "$windows" --seed "$seed" --count "$count" --digests digests.txt) ||
+    { echo "compare-reading: the Windows build stopped with status $? (seed $seed)"; exit 1; }
 middle=$(date +%s)
 (cd "$workdir/native" && "$native" --seed "$seed" --count "$count" --compare ../windows/digests.txt)
 echo "reading: $((middle - start)) s under Wine, $(($(date +%s) - middle)) s native"

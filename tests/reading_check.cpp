@@ -117,7 +117,7 @@ int writeDigests(std::uint64_t seed, std::size_t count, const char* name) {
     return 0;
 }
 
-std::size_t contains(const std::string& bytes, const char* what, std::size_t size) {
+bool contains(const std::string& bytes, const char* what, std::size_t size) {
     return bytes.find(std::string(what, size)) != std::string::npos;
 }
 
@@ -194,6 +194,9 @@ int main(int argc, char** argv) {
             digests = argv[i + 1];
         } else if (std::strcmp(argv[i], "--compare") == 0) {
             compare = argv[i + 1];
+        } else {
+            count = 0; // an unknown option: show the usage
+            break;
         }
     }
     if (count == 0 || (digests == nullptr) == (compare == nullptr) || argc % 2 == 0) {
