@@ -1,12 +1,9 @@
 // The settings reader of this build on generated files, each written to Plumewake.ini and read by
 // readSettings with the log open, as at the script's start. The Windows build writes one digest
 // per file; the native build reads the same files and compares its digests with those.
-//   reading_check --seed S --count N --digests FILE     write the digests
-//   reading_check --seed S --count N --compare FILE     compare with the digests in FILE
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -14,6 +11,7 @@
 #include "host/platform.h"
 #include "tests/files.h"
 #include "tests/reset_state.h"
+#include "scripted-world/random_player.h"
 #include "tests/settings_generator.h"
 
 namespace {
@@ -175,33 +173,55 @@ int compareDigests(std::uint64_t seed, std::size_t count, const char* name) {
     return differ == 0 ? 0 : 1;
 }
 
+const char usage[] =
+    "usage: reading_check [--seed S] --count N (--digests FILE | --compare FILE)\n"
+    "  --seed S        the generator's seed, a whole number (default 0)\n"
+    "  --count N       files to generate and read\n"
+    "  --digests FILE  write one digest line per file to FILE\n"
+    "  --compare FILE  compare this build's digests with those in FILE, reading each file as the\n"
+    "                  Windows text mode hands it over, and print the figures\n"
+    "  --help          this text\n"
+    "Exit status: 0 done and every file agrees, 1 a disagreement or a file error, 2 a malformed\n"
+    "command line.\n";
+
+int badCommandLine(const std::string& what) {
+    std::fprintf(stderr, "reading_check: %s\n%s", what.c_str(), usage);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
 #endif
-    std::uint64_t seed = 0;
-    std::size_t count = 0;
+    unsigned long long seed = 0;
+    unsigned long long count = 0;
     const char* digests = nullptr;
     const char* compare = nullptr;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--seed") == 0) {
-            seed = std::strtoull(argv[i + 1], nullptr, 10);
-        } else if (std::strcmp(argv[i], "--count") == 0) {
-            count = std::strtoull(argv[i + 1], nullptr, 10);
-        } else if (std::strcmp(argv[i], "--digests") == 0) {
-            digests = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--compare") == 0) {
-            compare = argv[i + 1];
-        } else {
-            count = 0; // an unknown option: show the usage
-            break;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg != "--seed" && arg != "--count" && arg != "--digests" && arg != "--compare") {
+            return badCommandLine("unknown argument " + arg);
+        }
+        if (i + 1 == argc) {
+            return badCommandLine(arg + " needs a value");
+        }
+        const char* value = argv[++i];
+        if (arg == "--digests") {
+            digests = value;
+        } else if (arg == "--compare") {
+            compare = value;
+        } else if (!readWholeNumber(value, arg == "--seed" ? seed : count)) {
+            return badCommandLine(arg + " takes a whole number in decimal digits, not '" + value + "'");
         }
     }
-    if (count == 0 || (digests == nullptr) == (compare == nullptr) || argc % 2 == 0) {
-        std::printf("usage: reading_check --seed S --count N (--digests FILE | --compare FILE)\n");
-        return 2;
+    if (count == 0 || (digests == nullptr) == (compare == nullptr)) {
+        return badCommandLine("needs a count above 0 and one of --digests and --compare");
     }
     return digests ? writeDigests(seed, count, digests) : compareDigests(seed, count, compare);
 }
