@@ -321,7 +321,8 @@ TEST_F(Faults, HostAnswersZeroToEveryNative) {
     EXPECT_EQ(toggle.startedByFirstPress, 0u);
     for (const HostEvent& event : hostEvents) {
         if (event.kind == HostEventKind::Native) {
-            EXPECT_TRUE(event.hash == 0xD80958FC74E988A6 || event.hash == 0x9A9112A0FE9A4713) << describe(event);
+            const std::string label = nativeLabel(event.hash);
+            EXPECT_TRUE(label == "playerCharacter" || label == "vehicleOfCharacter") << describe(event);
         }
     }
     EXPECT_EQ(logLines(), (std::vector<std::string>(cleanLog.begin(), cleanLog.begin() + 4)));
