@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 HostWorld world;
 std::vector<HostEvent> hostEvents;
@@ -243,7 +244,7 @@ void hostRegister(void* module, void (*entry)()) {
     HostEvent event;
     event.kind = HostEventKind::Register;
     event.value = reinterpret_cast<std::uintptr_t>(module);
-    hostEvents.push_back(event);
+    hostEvents.push_back(std::move(event));
     registeredModule = module;
     registeredEntry = entry;
 }
@@ -252,7 +253,7 @@ void hostUnregister(void* module) {
     HostEvent event;
     event.kind = HostEventKind::Unregister;
     event.value = reinterpret_cast<std::uintptr_t>(module);
-    hostEvents.push_back(event);
+    hostEvents.push_back(std::move(event));
     if (module == registeredModule) {
         registeredModule = nullptr;
         registeredEntry = nullptr;
@@ -266,7 +267,7 @@ void hostRecordWait(std::uint32_t milliseconds) {
     HostEvent event;
     event.kind = HostEventKind::Wait;
     event.value = milliseconds;
-    hostEvents.push_back(event);
+    hostEvents.push_back(std::move(event));
 }
 
 void hostNativeInit(std::uint64_t hash) {
