@@ -4,26 +4,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "fuzz/input_folder.h"
 #include "settings/settings.h"
-#include "tests/files.h"
 #include "tests/reset_state.h"
 #include "tools/check/check.h"
 
 namespace {
 
-// The fuzzer's own directory, where it keeps its corpus and artifacts, and the private one in
-// which each input is checked.
-std::filesystem::path homeDir;
-std::filesystem::path fileDir;
-
 void fail(const char* what, const std::string& report) {
     std::fprintf(stderr, "checker invariant broken: %s\n--- report ---\n%s", what, report.c_str());
-    std::filesystem::current_path(homeDir);
+    leaveInputFolder();
     std::abort();
 }
 
@@ -95,17 +89,13 @@ void checkReport(const std::string& report, const CheckResult& result, const Rep
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    homeDir = std::filesystem::current_path();
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    fileDir = makeTemporaryFolder("plumewake-check-fuzz", base);
-    std::atexit([] { std::filesystem::remove_all(fileDir); });
+    makeInputFolder("plumewake-check-fuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::filesystem::current_path(fileDir);
+    enterInputFolderWith(data, size);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    writeBytes("Plumewake.ini", bytes);
     // The form varies with the input, so that both forms and many widths are covered.
     ReportForm form;
     form.width = 40 + size % 80;
@@ -122,6 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines += c == '\n';
     }
     checkReport(report.str(), result, form, lines);
-    std::filesystem::current_path(homeDir);
+    leaveInputFolder();
     return 0;
 }

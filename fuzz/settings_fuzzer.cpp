@@ -3,24 +3,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "log/log.h"
+#include "fuzz/input_folder.h"
 #include "settings/settings.h"
 #include "tests/files.h"
 #include "tests/reset_state.h"
 
 namespace {
 
-// The fuzzer's own directory, where it keeps its corpus and artifacts, and the private one with
-// the two files; each input is run in the latter.
-std::filesystem::path homeDir;
-std::filesystem::path fileDir;
-
 void fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "settings invariant broken: %s\n%s\n", what, detail.c_str());
-    std::filesystem::current_path(homeDir);
+    leaveInputFolder();
     std::abort();
 }
 
@@ -59,18 +54,12 @@ std::string expectedLog() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Both files live in a private directory, in memory when the machine offers it.
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm"
-                                                                      : std::filesystem::temp_directory_path();
-    homeDir = std::filesystem::current_path();
-    fileDir = makeTemporaryFolder("plumewake-fuzz", base);
-    std::atexit([] { std::filesystem::remove_all(fileDir); });
+    makeInputFolder("plumewake-fuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::filesystem::current_path(fileDir);
-    writeBytes("Plumewake.ini", std::string(reinterpret_cast<const char*>(data), size));
+    enterInputFolderWith(data, size);
     // The globals as at module load, and a fresh log, for every input.
     resetLogAndSettings();
     openLog();
@@ -89,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the log is not the control line, the marker and one line per stored group",
              "log:\n" + log + "expected:\n" + expected);
     }
-    std::filesystem::current_path(homeDir);
+    leaveInputFolder();
     return 0;
 }
