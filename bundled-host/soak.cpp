@@ -108,10 +108,6 @@ std::size_t endSession(RandomPlayer& player, HMODULE module, const LongRun& run)
     return left;
 }
 
-void printFigures(const SoakReport& report) {
-    std::fputs(soakSummary(report).c_str(), stdout);
-}
-
 void prepare(const LongRun& run) {
     std::error_code error;
     std::filesystem::create_directories(run.workDir, error);
@@ -186,7 +182,7 @@ int playSoak(const LongRun& run, unsigned long long frames) {
             counting = true;
         }
     }
-    printFigures(player.report);
+    std::fputs(soakSummary(player.report).c_str(), stdout);
     std::printf("memory at frame %llu (the first unload after 10,000 frames): %s\n", firstAt,
                 describeMemory(first).c_str());
     std::printf("memory at the end (frame %llu): %s\n", player.report.frames, describeMemory(last).c_str());
@@ -201,9 +197,11 @@ int playSoak(const LongRun& run, unsigned long long frames) {
     bool runtimeOnly = rest.heapBlocks == unloadsSince &&
                        (unloadsSince == 0 ? rest.heapBytes == 0 : rest.heapBytes % unloadsSince == 0);
     if (unloadsSince > 0 && runtimeOnly) {
-        std::printf("and by the static C++ runtime %s: its emergency exception pool, %lld bytes in 1 block "
-                    "at each load\n",
-                    describeGrowth(MemoryUse{}, rest).c_str(), static_cast<long long>(rest.heapBytes / unloadsSince));
+        MemoryUse perLoad;
+        perLoad.heapBytes = rest.heapBytes / unloadsSince;
+        perLoad.heapBlocks = 1;
+        std::printf("and by the static C++ runtime %s: its emergency exception pool, %s at each load\n",
+                    describeGrowth(MemoryUse{}, rest).c_str(), describeGrowth(MemoryUse{}, perLoad).c_str());
     }
     std::printf("steady sessions: %llu samples at idle frames, 1,000 frames apart, %s\n", steadySamples,
                 player.report.breaches.empty() ? "none moved" : "see the breaches");
@@ -279,7 +277,7 @@ int playReloads(const LongRun& run, unsigned long long cycles) {
         expected.heapBytes += runtimeKeeps.heapBytes;
         expected.heapBlocks += runtimeKeeps.heapBlocks;
         if ((!sameHeap(grown, expected) || runtimeKeeps.heapBlocks != 1) && ++unexplained <= 10) {
-            std::printf("cycle %llu: grew %s with %zu records left, expected %s\n", cycle,
+            std::printf("cycle %llu: grew %s with %zu records listed at unload, expected %s\n", cycle,
                         describeGrowth(MemoryUse{}, grown).c_str(), left,
                         describeGrowth(MemoryUse{}, expected).c_str());
         }
@@ -287,18 +285,19 @@ int playReloads(const LongRun& run, unsigned long long cycles) {
     const SoakReport& report = player.report;
     std::printf("reloads %llu: unloaded idle %llu, %s %llu, %s %llu\n", report.sessions, ended[Idle],
                 endings[Smoking], ended[Smoking], endings[Removing], ended[Removing]);
-    printFigures(report);
+    std::fputs(soakSummary(report).c_str(), stdout);
     std::printf("FreeLibrary called no native and left no module in %s\n",
                 report.breaches.empty() ? "any cycle" : "every cycle but those above");
     std::printf("memory before the second cycle: %s\n", describeMemory(start).c_str());
     std::printf("memory at the end: %s\n", describeMemory(end).c_str());
-    std::printf("first cycle: %s (once per process: the runtime's own first use included)\n",
+    std::printf("first cycle: %s (not checked: a process's first load may add the runtime's first use)\n",
                 describeGrowth(MemoryUse{}, firstCycle).c_str());
     std::printf("every later cycle: by the static C++ runtime %s, its emergency exception pool, never freed "
                 "at unload; by the plug-in, by design:\n",
                 describeGrowth(MemoryUse{}, runtimeKeeps).c_str());
     for (const auto& [left, count] : byRecordsLeft) {
-        std::printf("  %llu cycles leaving %zu records listed: %s each (the formatting block%s)\n", count, left,
+        std::printf("  %llu cycles leaving %zu record%s listed: %s each (the formatting block%s)\n", count, left,
+                    left == 1 ? "" : "s",
                     describeGrowth(MemoryUse{}, leftByDesign(1, static_cast<std::int64_t>(left))).c_str(),
                     left ? " and the records" : "");
     }
