@@ -6,6 +6,10 @@
 #include <malloc.h>
 #include <psapi.h>
 
+#include <algorithm>
+
+#include "bundled-host/run_error.h"
+
 namespace {
 
 std::string grouped(std::int64_t value) {
@@ -49,4 +53,56 @@ std::string describeGrowth(const MemoryUse& from, const MemoryUse& to) {
     std::int64_t blocks = to.heapBlocks - from.heapBlocks;
     return signedGrouped(to.heapBytes - from.heapBytes) + " bytes in " + signedGrouped(blocks) +
            (blocks == 1 || blocks == -1 ? " block" : " blocks");
+}
+
+namespace {
+
+// Far more blocks than a run of a thousand loads holds.
+constexpr std::size_t snapshotCapacity = 1 << 16;
+
+} // namespace
+
+HeapSnapshot::HeapSnapshot() { blocks_.reserve(snapshotCapacity); }
+
+void HeapSnapshot::take() {
+    blocks_.clear();
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag != _USEDENTRY) {
+            continue;
+        }
+        if (blocks_.size() == snapshotCapacity) {
+            throw RunError{"more heap blocks than a snapshot holds"};
+        }
+        blocks_.push_back({reinterpret_cast<std::uintptr_t>(entry._pentry), entry._size});
+    }
+    std::sort(blocks_.begin(), blocks_.end(), [](const Block& a, const Block& b) { return a.address < b.address; });
+}
+
+bool HeapSnapshot::holds(std::uintptr_t address, std::size_t size) const {
+    auto at = std::lower_bound(blocks_.begin(), blocks_.end(), address,
+                               [](const Block& block, std::uintptr_t value) { return block.address < value; });
+    return at != blocks_.end() && at->address == address && at->size == size;
+}
+
+KeptBlocks keptBlocks(const HeapSnapshot& before, const HeapSnapshot& preLoad, const HeapSnapshot& loaded,
+                      const HeapSnapshot& after) {
+    KeptBlocks kept;
+    MemoryUse total;
+    for (const HeapSnapshot::Block& block : after.blocks()) {
+        total.heapBytes += static_cast<std::int64_t>(block.size);
+        ++total.heapBlocks;
+        if (loaded.holds(block.address, block.size) && !preLoad.holds(block.address, block.size)) {
+            kept.fromStartUp.heapBytes += static_cast<std::int64_t>(block.size);
+            ++kept.fromStartUp.heapBlocks;
+        }
+    }
+    for (const HeapSnapshot::Block& block : before.blocks()) {
+        total.heapBytes -= static_cast<std::int64_t>(block.size);
+        --total.heapBlocks;
+    }
+    // The rest of the growth, net: blocks the host frees and takes again elsewhere cancel out.
+    kept.fromSession.heapBytes = total.heapBytes - kept.fromStartUp.heapBytes;
+    kept.fromSession.heapBlocks = total.heapBlocks - kept.fromStartUp.heapBlocks;
+    return kept;
 }

@@ -1,7 +1,8 @@
 #include "bundled-host/soak.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,7 @@ namespace {
 
 // What the plug-in leaves on the heap at unload by design: its last formatting block, and each
 // record still listed (the record itself, 96 bytes on x64, and its effect name
-// "mp_parachute_smoke", 19 bytes, too long for the string's own buffer). Besides, each load of
-// the static C++ runtime takes one block for its emergency exception pool and never frees it:
-// the same size at every load, measured rather than assumed, since it is the compiler's.
+// "mp_parachute_smoke", 19 bytes, too long for the string's own buffer).
 constexpr std::int64_t formatBlockBytes = 256;
 constexpr std::int64_t recordBytes = 96 + 19;
 constexpr std::int64_t recordBlocks = 2;
@@ -41,6 +40,79 @@ MemoryUse growth(const MemoryUse& from, const MemoryUse& to) {
     use.heapBlocks = to.heapBlocks - from.heapBlocks;
     return use;
 }
+
+MemoryUse sum(const MemoryUse& a, const MemoryUse& b) {
+    MemoryUse use;
+    use.heapBytes = a.heapBytes + b.heapBytes;
+    use.heapBlocks = a.heapBlocks + b.heapBlocks;
+    return use;
+}
+
+std::string amount(const MemoryUse& use) { return describeGrowth(MemoryUse{}, use); }
+
+// What the unloads of a run kept, each checked against its share: the plug-in's by design, and
+// the module start-up's (the static C++ runtime takes one block for its emergency exception pool
+// when the module starts and never frees it), the same at every load. The first unload of a
+// process is not checked: the runtime's first use of a file or stream may add to it.
+struct KeptTally {
+    bool haveStartUp = false;
+    MemoryUse startUpEach;
+    MemoryUse startUp;
+    MemoryUse byDesign;
+    std::int64_t unloads = 0;
+    std::int64_t records = 0;
+    // Per number of records left at unload (no more than colours): the unloads. An array, so
+    // that counting takes nothing from the heap being measured.
+    std::array<unsigned long long, 8> byRecordsLeft{};
+    unsigned long long otherwise = 0;
+
+    void add(const KeptBlocks& kept, std::size_t left, const std::string& which) {
+        MemoryUse expected = leftByDesign(1, static_cast<std::int64_t>(left));
+        if (!haveStartUp) {
+            startUpEach = kept.fromStartUp;
+            haveStartUp = true;
+        }
+        bool asExpected = sameHeap(kept.fromSession, expected) && sameHeap(kept.fromStartUp, startUpEach);
+        if (!asExpected && ++otherwise <= 10) {
+            std::printf("%s kept %s from the module's start-up and %s from its session, with %zu records "
+                        "listed at unload: expected %s and %s\n",
+                        which.c_str(), amount(kept.fromStartUp).c_str(), amount(kept.fromSession).c_str(), left,
+                        amount(startUpEach).c_str(), amount(expected).c_str());
+        }
+        startUp = sum(startUp, kept.fromStartUp);
+        byDesign = sum(byDesign, kept.fromSession);
+        ++unloads;
+        records += static_cast<std::int64_t>(left);
+        ++byRecordsLeft[std::min(left, byRecordsLeft.size() - 1)];
+    }
+
+    void print(const char* unit) const {
+        std::printf("each %s kept from the module's start-up %s (the static C++ runtime's emergency "
+                    "exception pool, never freed at unload), and from its session, by design:\n",
+                    unit, amount(startUpEach).c_str());
+        for (std::size_t left = 0; left < byRecordsLeft.size(); ++left) {
+            unsigned long long count = byRecordsLeft[left];
+            if (count == 0) {
+                continue;
+            }
+            std::printf("  %llu %ss leaving %zu record%s listed: %s each (the formatting block%s)\n", count, unit,
+                        left, left == 1 ? "" : "s",
+                        amount(leftByDesign(1, static_cast<std::int64_t>(left))).c_str(),
+                        left ? " and the records" : "");
+        }
+        std::printf("%ss that kept anything else: %llu\n", unit, otherwise);
+    }
+};
+
+// The heap before a session, around its LoadLibrary and after its unload.
+struct Snapshots {
+    HeapSnapshot before;
+    HeapSnapshot preLoad;
+    HeapSnapshot loaded;
+    HeapSnapshot after;
+
+    KeptBlocks kept() const { return keptBlocks(before, preLoad, loaded, after); }
+};
 
 // Plumewake.log split into lines; each must end in CRLF.
 std::vector<std::string> logLines(const std::filesystem::path& file, RandomPlayer& player) {
@@ -65,14 +137,18 @@ std::vector<std::string> logLines(const std::filesystem::path& file, RandomPlaye
     return lines;
 }
 
-HMODULE startSession(RandomPlayer& player, const LongRun& run) {
+HMODULE startSession(RandomPlayer& player, const LongRun& run, Snapshots& heap) {
+    resetHost();
+    heap.before.take();
     std::string settings = player.beginSession();
     // The host's own ledger keeps its storage, so that only the plug-in moves the heap.
     world.liveEffects.reserve(16);
     if (!writeBytes(run.workDir / "Plumewake.ini", settings)) {
         throw RunError{"cannot write " + (run.workDir / "Plumewake.ini").string()};
     }
+    heap.preLoad.take();
     HMODULE module = loadPlugin(run.plugin);
+    heap.loaded.take();
     redirectClock(module);
     return module;
 }
@@ -84,8 +160,8 @@ void playFrame(RandomPlayer& player) {
 }
 
 // Unloads and checks that FreeLibrary only unregistered the script; returns the records the
-// plug-in still listed, which it leaves to the host.
-std::size_t endSession(RandomPlayer& player, HMODULE module, const LongRun& run) {
+// plug-in still listed, which it leaves to the host. The host is reset before the last snapshot.
+std::size_t endSession(RandomPlayer& player, HMODULE module, const LongRun& run, Snapshots& heap) {
     std::size_t left = player.records().size() - player.removedRecords();
     hostEvents.clear();
     unloadPlugin(module, run.plugin);
@@ -105,6 +181,8 @@ std::size_t endSession(RandomPlayer& player, HMODULE module, const LongRun& run)
     }
     hostEvents.clear();
     player.endSession(logLines(run.workDir / "Plumewake.log", player));
+    resetHost();
+    heap.after.take();
     return left;
 }
 
@@ -127,16 +205,17 @@ int playSoak(const LongRun& run, unsigned long long frames) {
                 static_cast<unsigned long long>(run.seed));
     std::fflush(stdout);
     RandomPlayer player(run.seed, 10);
+    Snapshots heap;
+    KeptTally tally;
     // The heap at session ends, with the plug-in unloaded: from the first after 10,000 frames on.
     MemoryUse first;
     MemoryUse last;
+    MemoryUse keptSince;
     unsigned long long firstAt = 0;
     bool counting = false;
-    std::int64_t unloadsSince = 0;
-    std::int64_t recordsSince = 0;
     unsigned long long steadySamples = 0;
     while (player.report.frames < frames && player.breachBudgetLeft()) {
-        HMODULE module = startSession(player, run);
+        HMODULE module = startSession(player, run, heap);
         // Within a session, the heap at idle frames stays as it was once the longest list so far
         // was started (the list's storage grows to it once).
         std::size_t longest = 0;
@@ -170,13 +249,16 @@ int playSoak(const LongRun& run, unsigned long long frames) {
                 referenceFrame = player.sessionFrame();
             }
         }
-        std::size_t left = endSession(player, module, run);
-        resetHost();
+        std::size_t left = endSession(player, module, run, heap);
         last = memoryInUse();
-        if (counting) {
-            ++unloadsSince;
-            recordsSince += static_cast<std::int64_t>(left);
-        } else if (player.report.frames >= 10000 || player.report.frames >= frames) {
+        if (player.report.sessions > 1) {
+            KeptBlocks kept = heap.kept();
+            tally.add(kept, left, "session " + std::to_string(player.report.sessions - 1));
+            if (counting) {
+                keptSince = sum(keptSince, sum(kept.fromStartUp, kept.fromSession));
+            }
+        }
+        if (!counting && (player.report.frames >= 10000 || player.report.frames >= frames)) {
             first = last;
             firstAt = player.report.frames;
             counting = true;
@@ -186,28 +268,14 @@ int playSoak(const LongRun& run, unsigned long long frames) {
     std::printf("memory at frame %llu (the first unload after 10,000 frames): %s\n", firstAt,
                 describeMemory(first).c_str());
     std::printf("memory at the end (frame %llu): %s\n", player.report.frames, describeMemory(last).c_str());
-    MemoryUse expected = leftByDesign(unloadsSince, recordsSince);
     MemoryUse grown = growth(first, last);
-    MemoryUse rest = growth(expected, grown);
-    std::printf("growth %s: by design %s, the 256-byte formatting block of each of the %lld unloads "
-                "since and the %lld records still listed at them (115 bytes in 2 blocks each)\n",
-                describeGrowth(MemoryUse{}, grown).c_str(), describeGrowth(MemoryUse{}, expected).c_str(),
-                static_cast<long long>(unloadsSince), static_cast<long long>(recordsSince));
-    // The rest must be the runtime's one block per load, the same at each.
-    bool runtimeOnly = rest.heapBlocks == unloadsSince &&
-                       (unloadsSince == 0 ? rest.heapBytes == 0 : rest.heapBytes % unloadsSince == 0);
-    if (unloadsSince > 0 && runtimeOnly) {
-        MemoryUse perLoad;
-        perLoad.heapBytes = rest.heapBytes / unloadsSince;
-        perLoad.heapBlocks = 1;
-        std::printf("and by the static C++ runtime %s: its emergency exception pool, %s at each load\n",
-                    describeGrowth(MemoryUse{}, rest).c_str(), describeGrowth(MemoryUse{}, perLoad).c_str());
-    }
+    std::printf("growth %s, all of it what the unloads since kept\n", amount(grown).c_str());
+    tally.print("session");
     std::printf("steady sessions: %llu samples at idle frames, 1,000 frames apart, %s\n", steadySamples,
                 player.report.breaches.empty() ? "none moved" : "see the breaches");
-    int status = player.report.breaches.empty() ? 0 : 1;
-    if (!runtimeOnly) {
-        std::printf("unexplained growth %s\n", describeGrowth(MemoryUse{}, rest).c_str());
+    int status = player.report.breaches.empty() && tally.otherwise == 0 ? 0 : 1;
+    if (!sameHeap(grown, keptSince)) {
+        std::printf("but the unloads kept %s: the rest grew elsewhere\n", amount(keptSince).c_str());
         status = 1;
     }
     if (!player.report.breaches.empty()) {
@@ -223,24 +291,15 @@ int playReloads(const LongRun& run, unsigned long long cycles) {
                 static_cast<unsigned long long>(run.seed));
     std::fflush(stdout);
     RandomPlayer player(run.seed, 10);
+    Snapshots heap;
+    KeptTally tally;
     enum Ending { Idle, Smoking, Removing };
-    const char* const endings[] = {"idle", "with smoke on", "with a removal suspended"};
     unsigned long long ended[3] = {};
-    // Per number of records left at unload: cycles and whether each grew by exactly its share.
-    std::map<std::size_t, unsigned long long> byRecordsLeft;
-    unsigned long long unexplained = 0;
     MemoryUse start;
-    MemoryUse firstCycle;
     MemoryUse end;
-    // What the static C++ runtime keeps at each load, from the second cycle.
-    MemoryUse runtimeKeeps;
+    KeptBlocks firstCycle;
     for (unsigned long long cycle = 0; cycle < cycles && player.breachBudgetLeft(); ++cycle) {
-        resetHost();
-        MemoryUse before = memoryInUse();
-        if (cycle == 1) {
-            start = before;
-        }
-        HMODULE module = startSession(player, run);
+        HMODULE module = startSession(player, run, heap);
         Ending goal = static_cast<Ending>(cycle % 3);
         auto reached = [&player](Ending ending) {
             switch (ending) {
@@ -260,47 +319,25 @@ int playReloads(const LongRun& run, unsigned long long cycles) {
         }
         Ending ending = player.removedRecords() > 0 ? Removing : player.records().empty() ? Idle : Smoking;
         ++ended[ending];
-        std::size_t left = endSession(player, module, run);
-        resetHost();
-        MemoryUse after = memoryInUse();
-        end = after;
-        MemoryUse grown = growth(before, after);
+        std::size_t left = endSession(player, module, run, heap);
+        end = memoryInUse();
         if (cycle == 0) {
-            firstCycle = grown;
-            continue;
-        }
-        ++byRecordsLeft[left];
-        MemoryUse expected = leftByDesign(1, static_cast<std::int64_t>(left));
-        if (cycle == 1) {
-            runtimeKeeps = growth(expected, grown);
-        }
-        expected.heapBytes += runtimeKeeps.heapBytes;
-        expected.heapBlocks += runtimeKeeps.heapBlocks;
-        if ((!sameHeap(grown, expected) || runtimeKeeps.heapBlocks != 1) && ++unexplained <= 10) {
-            std::printf("cycle %llu: grew %s with %zu records listed at unload, expected %s\n", cycle,
-                        describeGrowth(MemoryUse{}, grown).c_str(), left,
-                        describeGrowth(MemoryUse{}, expected).c_str());
+            firstCycle = heap.kept();
+            start = end;
+        } else {
+            tally.add(heap.kept(), left, "cycle " + std::to_string(cycle));
         }
     }
     const SoakReport& report = player.report;
-    std::printf("reloads %llu: unloaded idle %llu, %s %llu, %s %llu\n", report.sessions, ended[Idle],
-                endings[Smoking], ended[Smoking], endings[Removing], ended[Removing]);
+    std::printf("reloads %llu: unloaded idle %llu, with smoke on %llu, with a removal suspended %llu\n",
+                report.sessions, ended[Idle], ended[Smoking], ended[Removing]);
     std::fputs(soakSummary(report).c_str(), stdout);
     std::printf("FreeLibrary called no native and left no module in %s\n",
                 report.breaches.empty() ? "any cycle" : "every cycle but those above");
-    std::printf("memory before the second cycle: %s\n", describeMemory(start).c_str());
+    std::printf("memory after the first cycle: %s\n", describeMemory(start).c_str());
     std::printf("memory at the end: %s\n", describeMemory(end).c_str());
-    std::printf("first cycle: %s (not checked: a process's first load may add the runtime's first use)\n",
-                describeGrowth(MemoryUse{}, firstCycle).c_str());
-    std::printf("every later cycle: by the static C++ runtime %s, its emergency exception pool, never freed "
-                "at unload; by the plug-in, by design:\n",
-                describeGrowth(MemoryUse{}, runtimeKeeps).c_str());
-    for (const auto& [left, count] : byRecordsLeft) {
-        std::printf("  %llu cycles leaving %zu record%s listed: %s each (the formatting block%s)\n", count, left,
-                    left == 1 ? "" : "s",
-                    describeGrowth(MemoryUse{}, leftByDesign(1, static_cast<std::int64_t>(left))).c_str(),
-                    left ? " and the records" : "");
-    }
-    std::printf("cycles that grew otherwise: %llu\n", unexplained);
-    return report.breaches.empty() && unexplained == 0 ? 0 : 1;
+    std::printf("the first cycle kept %s from the module's start-up and %s from its session (not checked)\n",
+                amount(firstCycle.fromStartUp).c_str(), amount(firstCycle.fromSession).c_str());
+    tally.print("cycle");
+    return report.breaches.empty() && tally.otherwise == 0 ? 0 : 1;
 }
