@@ -248,7 +248,7 @@ std::vector<std::string> nearNames(const std::string& path) {
         const std::string name = entry->path().filename().string();
         std::string squeezed = lowercase(name);
         squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), ' '), squeezed.end());
-        const bool near = squeezed.rfind("plumewake", 0) == 0 && squeezed != "plumewake.ini" &&
+        const bool near = squeezed.rfind("plumewake", 0) == 0 && lowercase(name) != "plumewake.ini" &&
                           (squeezed.find(".ini") != std::string::npos ||
                            (squeezed.size() > 4 && squeezed.compare(squeezed.size() - 4, 4, ".txt") == 0));
         if (near && !entry->is_directory(error)) {
