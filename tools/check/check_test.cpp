@@ -18,6 +18,7 @@
 #include "tests/reset_state.h"
 #include "tests/settings_cases.h"
 #include "tools/check/check.h"
+#include "tools/check/command.h"
 
 namespace fs = std::filesystem;
 
@@ -128,9 +129,13 @@ Outcome runCase(const CaseFile& row) {
     }
     const std::string checked = row.get("argument").empty() ? "Plumewake.ini" : row.get("argument");
     Outcome outcome;
+    // As on the command line, with the output redirected.
     std::ostringstream report;
-    outcome.result = checkSettingsFile(checked, report);
-    outcome.report = report.str();
+    std::ostringstream errors;
+    const std::vector<std::string> arguments = row.get("argument").empty() ? std::vector<std::string>{}
+                                                                            : std::vector<std::string>{checked};
+    outcome.result = runChecker(arguments, Console{}, report, errors);
+    outcome.report = report.str() + errors.str();
 
     // The plug-in's reader on its own, on the checked file.
     resetLogAndSettings();

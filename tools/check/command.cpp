@@ -32,25 +32,25 @@ bool noColorSet() {
 
 } // namespace
 
-int runChecker(const std::vector<std::string>& arguments, const Console& console, std::ostream& out,
-               std::ostream& errors) {
-    int status = wholeFileUsed;
+CheckResult runChecker(const std::vector<std::string>& arguments, const Console& console, std::ostream& out,
+                       std::ostream& errors) {
+    CheckResult result;
     if (arguments.size() == 1 && asksForHelp(arguments[0])) {
         out << wrapped(usage, console.width);
     } else if (arguments.size() > 1) {
         errors << wrapped("plumewake-check: one file at most, not " + std::to_string(arguments.size()) + ".\n\n" +
                               usage,
                           console.width);
-        status = unreadable;
+        result.status = unreadable;
     } else {
         ReportForm form;
         form.width = console.width;
         form.swatches = console.isConsole && console.colours && !noColorSet();
-        status = checkSettingsFile(arguments.empty() ? "Plumewake.ini" : arguments[0], out, form).status;
+        result = checkSettingsFile(arguments.empty() ? "Plumewake.ini" : arguments[0], out, form);
     }
     if (console.ownWindow) {
         out << "\nPress Enter to close this window.\n";
     }
     out.flush();
-    return status;
+    return result;
 }

@@ -24,8 +24,14 @@ struct Outcome {
 Outcome run(const std::vector<std::string>& arguments, const Console& console) {
     std::ostringstream out;
     std::ostringstream errors;
-    const int status = runChecker(arguments, console, out, errors);
+    const int status = runChecker(arguments, console, out, errors).status;
     return {status, out.str(), errors.str()};
+}
+
+// The usage as the table's help case holds it.
+std::string usage() {
+    const std::string text = readBytes(std::string(PLUMEWAKE_CHECK_CASES) + "/help.expected");
+    return text.substr(text.find("\nreport:\n") + 9);
 }
 
 Console redirected() {
@@ -48,13 +54,12 @@ protected:
 };
 
 TEST_F(Command, PrintsTheUsageForEachWayOfAsking) {
-    const std::string usage = readBytes(PLUMEWAKE_CHECK_USAGE);
-    ASSERT_NE(usage.find("Exit status:"), std::string::npos);
+    ASSERT_NE(usage().find("Exit status:"), std::string::npos);
     for (const char* asking : {"/?", "-?", "-h", "--help", "/h"}) {
         SCOPED_TRACE(asking);
         const Outcome help = run({asking}, redirected());
         EXPECT_EQ(help.status, 0);
-        EXPECT_EQ(help.out, usage);
+        EXPECT_EQ(help.out, usage());
         EXPECT_EQ(help.errors, "");
     }
 }
@@ -63,7 +68,7 @@ TEST_F(Command, RefusesTwoFiles) {
     const Outcome two = run({"a.ini", "b.ini"}, redirected());
     EXPECT_EQ(two.status, unreadable);
     EXPECT_EQ(two.out, "");
-    EXPECT_EQ(two.errors, "plumewake-check: one file at most, not 2.\n\n" + readBytes(PLUMEWAKE_CHECK_USAGE));
+    EXPECT_EQ(two.errors, "plumewake-check: one file at most, not 2.\n\n" + usage());
 }
 
 // In a console, each colour is a block of true colour; values outside 0 to 255 are clamped for
@@ -112,7 +117,7 @@ TEST_F(Command, AsksForEnterOnlyInAWindowOfItsOwn) {
     const std::string fromPrompt = run({}, console(80)).out;
     EXPECT_EQ(fromExplorer, fromPrompt + "\nPress Enter to close this window.\n");
     EXPECT_EQ(fromPrompt.find("Press Enter"), std::string::npos);
-    EXPECT_EQ(run({"--help"}, own).out, readBytes(PLUMEWAKE_CHECK_USAGE) + "\nPress Enter to close this window.\n");
+    EXPECT_EQ(run({"--help"}, own).out, usage() + "\nPress Enter to close this window.\n");
 }
 
 TEST(Wrapping, BreaksAtSpacesAndLeavesIndentedLines) {

@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
     const Console console = openConsole();
-    const int status = runChecker(std::vector<std::string>(argv + 1, argv + argc), console, std::cout, std::cerr);
+    const int status =
+        runChecker(std::vector<std::string>(argv + 1, argv + argc), console, std::cout, std::cerr).status;
     // Started from Explorer, the window would close before the report could be read.
     if (console.ownWindow) {
         waitForEnter();
