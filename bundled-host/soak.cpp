@@ -95,11 +95,14 @@ struct KeptTally {
             if (count == 0) {
                 continue;
             }
-            std::printf("  %llu %ss leaving %zu record%s listed: %s each (the formatting block%s)\n", count, unit,
-                        left, left == 1 ? "" : "s",
+            std::printf("  %llu %s%s leaving %zu record%s listed: %s each (the formatting block%s)\n", count, unit,
+                        count == 1 ? "" : "s", left, left == 1 ? "" : "s",
                         amount(leftByDesign(1, static_cast<std::int64_t>(left))).c_str(),
                         left ? " and the records" : "");
         }
+        std::printf("in all %lld %ss kept %s from start-ups and %s from sessions, %lld records among it\n",
+                    static_cast<long long>(unloads), unit, amount(startUp).c_str(), amount(byDesign).c_str(),
+                    static_cast<long long>(records));
         std::printf("%ss that kept anything else: %llu\n", unit, otherwise);
     }
 };
