@@ -189,7 +189,8 @@ std::size_t endSession(RandomPlayer& player, HMODULE module, const LongRun& run,
     return left;
 }
 
-void prepare(const LongRun& run) {
+// The working directory entered and the run's first line: "soak of Plumewake.asi: N frames, seed S".
+void prepare(const LongRun& run, const char* what, unsigned long long count, const char* unit) {
     std::error_code error;
     std::filesystem::create_directories(run.workDir, error);
     if (error) {
@@ -198,15 +199,15 @@ void prepare(const LongRun& run) {
     std::filesystem::current_path(run.workDir);
     // Frames never record more events than this: the vector keeps one size all run long.
     hostEvents.reserve(1024);
+    std::printf("%s of %s: %llu %s, seed %llu\n", what, run.plugin.filename().string().c_str(), count, unit,
+                static_cast<unsigned long long>(run.seed));
+    std::fflush(stdout);
 }
 
 } // namespace
 
 int playSoak(const LongRun& run, unsigned long long frames) {
-    prepare(run);
-    std::printf("soak of %s: %llu frames, seed %llu\n", run.plugin.filename().string().c_str(), frames,
-                static_cast<unsigned long long>(run.seed));
-    std::fflush(stdout);
+    prepare(run, "soak", frames, "frames");
     RandomPlayer player(run.seed, 10);
     Snapshots heap;
     KeptTally tally;
@@ -289,10 +290,7 @@ int playSoak(const LongRun& run, unsigned long long frames) {
 }
 
 int playReloads(const LongRun& run, unsigned long long cycles) {
-    prepare(run);
-    std::printf("reloads of %s: %llu cycles, seed %llu\n", run.plugin.filename().string().c_str(), cycles,
-                static_cast<unsigned long long>(run.seed));
-    std::fflush(stdout);
+    prepare(run, "reloads", cycles, "cycles");
     RandomPlayer player(run.seed, 10);
     Snapshots heap;
     KeptTally tally;
