@@ -85,24 +85,13 @@ bool HeapSnapshot::holds(std::uintptr_t address, std::size_t size) const {
     return at != blocks_.end() && at->address == address && at->size == size;
 }
 
-KeptBlocks keptBlocks(const HeapSnapshot& before, const HeapSnapshot& preLoad, const HeapSnapshot& loaded,
-                      const HeapSnapshot& after) {
-    KeptBlocks kept;
-    MemoryUse total;
+MemoryUse keptFromStartUp(const HeapSnapshot& preLoad, const HeapSnapshot& loaded, const HeapSnapshot& after) {
+    MemoryUse kept;
     for (const HeapSnapshot::Block& block : after.blocks()) {
-        total.heapBytes += static_cast<std::int64_t>(block.size);
-        ++total.heapBlocks;
         if (loaded.holds(block.address, block.size) && !preLoad.holds(block.address, block.size)) {
-            kept.fromStartUp.heapBytes += static_cast<std::int64_t>(block.size);
-            ++kept.fromStartUp.heapBlocks;
+            kept.heapBytes += static_cast<std::int64_t>(block.size);
+            ++kept.heapBlocks;
         }
     }
-    for (const HeapSnapshot::Block& block : before.blocks()) {
-        total.heapBytes -= static_cast<std::int64_t>(block.size);
-        --total.heapBlocks;
-    }
-    // The rest of the growth, net: blocks the host frees and takes again elsewhere cancel out.
-    kept.fromSession.heapBytes = total.heapBytes - kept.fromStartUp.heapBytes;
-    kept.fromSession.heapBlocks = total.heapBlocks - kept.fromStartUp.heapBlocks;
     return kept;
 }

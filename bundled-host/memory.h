@@ -1,5 +1,6 @@
-// What the process holds in memory: the C runtime's heap, block by block, which the host and
-// every plug-in share, and the private bytes the system has committed for the process.
+// What the process holds in memory: the C runtime's heap, which the host, every plug-in and the
+// system's own code share, and the private bytes the system has committed for the process. These
+// are figures to report: a heap may group small blocks, so its walk is not exact for them.
 #pragma once
 
 #include <cstddef>
@@ -40,11 +41,6 @@ private:
     std::vector<Block> blocks_;
 };
 
-// What an unload left behind, from `before` to `after`: the blocks that LoadLibrary took (there
-// in `loaded`, not in `preLoad`) and that stayed, the module's start-up; and the rest of the growth.
-struct KeptBlocks {
-    MemoryUse fromStartUp;
-    MemoryUse fromSession;
-};
-KeptBlocks keptBlocks(const HeapSnapshot& before, const HeapSnapshot& preLoad, const HeapSnapshot& loaded,
-                      const HeapSnapshot& after);
+// What the module's start-up kept after its unload: the blocks that LoadLibrary took (there in
+// `loaded`, not in `preLoad`) and that are still there in `after`.
+MemoryUse keptFromStartUp(const HeapSnapshot& preLoad, const HeapSnapshot& loaded, const HeapSnapshot& after);

@@ -11,12 +11,13 @@
 #include "bundled-host/files.h"
 #include "bundled-host/memory.h"
 #include "bundled-host/play.h"
+#include "bundled-host/plugin_blocks.h"
 #include "bundled-host/run_error.h"
 #include "scripted-world/random_player.h"
 
 namespace {
 
-// What the plug-in leaves on the heap at unload by design: its last formatting block, and each
+// What the plug-in leaves of its own blocks at unload by design: its last formatting block, and each
 // record still listed (the record itself, 96 bytes on x64, and its effect name
 // "mp_parachute_smoke", 19 bytes, too long for the string's own buffer).
 constexpr std::int64_t formatBlockBytes = 256;
@@ -50,10 +51,20 @@ MemoryUse sum(const MemoryUse& a, const MemoryUse& b) {
 
 std::string amount(const MemoryUse& use) { return describeGrowth(MemoryUse{}, use); }
 
-// What the unloads of a run kept, each checked against its share: the plug-in's by design, and
-// the module start-up's (the static C++ runtime takes one block for its emergency exception pool
-// when the module starts and never frees it), the same at every load. The first unload of a
-// process is not checked: the runtime's first use of a file or stream may add to it.
+// What an unload kept: the module start-up's share, from the heap taken around LoadLibrary and
+// after the unload (the static C++ runtime takes one large block for its emergency exception pool
+// when the module starts and never frees it), and the plug-in's own counted blocks still in use
+// once FreeLibrary has run its static destructors.
+struct KeptBlocks {
+    MemoryUse fromStartUp;
+    MemoryUse fromSession;
+    // Blocks the module took while it started, freed by the plug-in since.
+    unsigned long long freesFromStartUp = 0;
+};
+
+// What the unloads of a run kept, each checked: the plug-in's blocks against its share by design,
+// and the start-up's against the same at every load. The start-up of a process's first load is
+// not checked: the runtime's first use of a file or stream may add to it.
 struct KeptTally {
     bool haveStartUp = false;
     MemoryUse startUpEach;
@@ -61,34 +72,44 @@ struct KeptTally {
     MemoryUse byDesign;
     std::int64_t unloads = 0;
     std::int64_t records = 0;
+    unsigned long long freesFromStartUp = 0;
+    unsigned long long fewestFrees = ~0ull;
+    unsigned long long mostFrees = 0;
     // Per number of records left at unload (no more than colours): the unloads. An array, so
     // that counting takes nothing from the heap being measured.
     std::array<unsigned long long, 8> byRecordsLeft{};
     unsigned long long otherwise = 0;
 
-    void add(const KeptBlocks& kept, std::size_t left, const std::string& which) {
+    void add(const KeptBlocks& kept, std::size_t left, bool firstLoad, const std::string& which) {
         MemoryUse expected = leftByDesign(1, static_cast<std::int64_t>(left));
-        if (!haveStartUp) {
+        if (!firstLoad && !haveStartUp) {
             startUpEach = kept.fromStartUp;
             haveStartUp = true;
         }
-        bool asExpected = sameHeap(kept.fromSession, expected) && sameHeap(kept.fromStartUp, startUpEach);
+        bool asExpected = sameHeap(kept.fromSession, expected) &&
+                          (firstLoad || sameHeap(kept.fromStartUp, startUpEach));
         if (!asExpected && ++otherwise <= 10) {
-            std::printf("%s kept %s from the module's start-up and %s from its session, with %zu records "
+            std::printf("%s kept %s from the module's start-up%s and %s of the plug-in's blocks, with %zu records "
                         "listed at unload: expected %s and %s\n",
-                        which.c_str(), amount(kept.fromStartUp).c_str(), amount(kept.fromSession).c_str(), left,
-                        amount(startUpEach).c_str(), amount(expected).c_str());
+                        which.c_str(), amount(kept.fromStartUp).c_str(), firstLoad ? " (not checked)" : "",
+                        amount(kept.fromSession).c_str(), left, amount(startUpEach).c_str(), amount(expected).c_str());
         }
-        startUp = sum(startUp, kept.fromStartUp);
+        if (!firstLoad) {
+            startUp = sum(startUp, kept.fromStartUp);
+        }
         byDesign = sum(byDesign, kept.fromSession);
         ++unloads;
         records += static_cast<std::int64_t>(left);
+        freesFromStartUp += kept.freesFromStartUp;
+        fewestFrees = std::min(fewestFrees, kept.freesFromStartUp);
+        mostFrees = std::max(mostFrees, kept.freesFromStartUp);
         ++byRecordsLeft[std::min(left, byRecordsLeft.size() - 1)];
     }
 
     void print(const char* unit) const {
-        std::printf("each %s kept from the module's start-up %s (the static C++ runtime's emergency "
-                    "exception pool, never freed at unload), and from its session, by design:\n",
+        std::printf("each %s but the process's first kept from the module's start-up %s (the static C++ "
+                    "runtime's emergency exception pool, never freed at unload), and of the plug-in's own "
+                    "blocks, by design:\n",
                     unit, amount(startUpEach).c_str());
         for (std::size_t left = 0; left < byRecordsLeft.size(); ++left) {
             unsigned long long count = byRecordsLeft[left];
@@ -100,21 +121,26 @@ struct KeptTally {
                         amount(leftByDesign(1, static_cast<std::int64_t>(left))).c_str(),
                         left ? " and the records" : "");
         }
-        std::printf("in all %lld %ss kept %s from start-ups and %s from sessions, %lld records among it\n",
+        std::printf("in all %lld %ss kept %s from start-ups after the first and %s of the plug-in's blocks, "
+                    "%lld records among it\n",
                     static_cast<long long>(unloads), unit, amount(startUp).c_str(), amount(byDesign).c_str(),
                     static_cast<long long>(records));
+        std::printf("the plug-in freed %llu blocks that its module took while it started (%llu to %llu per %s)\n",
+                    freesFromStartUp, unloads ? fewestFrees : 0, mostFrees, unit);
         std::printf("%ss that kept anything else: %llu\n", unit, otherwise);
     }
 };
 
-// The heap before a session, around its LoadLibrary and after its unload.
+// The heap right before and after a session's LoadLibrary and after its unload, and what the
+// plug-in's counted blocks were then.
 struct Snapshots {
-    HeapSnapshot before;
     HeapSnapshot preLoad;
     HeapSnapshot loaded;
     HeapSnapshot after;
+    MemoryUse pluginLeft;
+    unsigned long long freesFromStartUp = 0;
 
-    KeptBlocks kept() const { return keptBlocks(before, preLoad, loaded, after); }
+    KeptBlocks kept() const { return {keptFromStartUp(preLoad, loaded, after), pluginLeft, freesFromStartUp}; }
 };
 
 // Plumewake.log split into lines; each must end in CRLF.
@@ -142,7 +168,6 @@ std::vector<std::string> logLines(const std::filesystem::path& file, RandomPlaye
 
 HMODULE startSession(RandomPlayer& player, const LongRun& run, Snapshots& heap) {
     resetHost();
-    heap.before.take();
     std::string settings = player.beginSession();
     // The host's own ledger keeps its storage, so that only the plug-in moves the heap.
     world.liveEffects.reserve(16);
@@ -153,6 +178,7 @@ HMODULE startSession(RandomPlayer& player, const LongRun& run, Snapshots& heap) 
     HMODULE module = loadPlugin(run.plugin);
     heap.loaded.take();
     redirectClock(module);
+    countPluginBlocks(module);
     return module;
 }
 
@@ -164,10 +190,17 @@ void playFrame(RandomPlayer& player) {
 
 // Unloads and checks that FreeLibrary only unregistered the script; returns the records the
 // plug-in still listed, which it leaves to the host. The host is reset before the last snapshot.
+// Its static destructors free through the imports still counted, so the count after FreeLibrary
+// is what the plug-in left.
 std::size_t endSession(RandomPlayer& player, HMODULE module, const LongRun& run, Snapshots& heap) {
     std::size_t left = player.records().size() - player.removedRecords();
     hostEvents.clear();
     unloadPlugin(module, run.plugin);
+    heap.pluginLeft = pluginBlocksInUse();
+    heap.freesFromStartUp = pluginFreesFromStartUp();
+    if (pluginBlocksOverflowed()) {
+        player.breach("the plug-in held more blocks at once than the host can count");
+    }
     int unregistered = 0;
     for (const HostEvent& event : hostEvents) {
         if (event.kind == HostEventKind::Unregister &&
@@ -220,47 +253,40 @@ int playSoak(const LongRun& run, unsigned long long frames) {
     unsigned long long steadySamples = 0;
     while (player.report.frames < frames && player.breachBudgetLeft()) {
         HMODULE module = startSession(player, run, heap);
-        // Within a session, the heap at idle frames stays as it was once the longest list so far
-        // was started (the list's storage grows to it once).
+        // Within a session, the plug-in's blocks at idle frames stay as they were once the longest
+        // list so far was started (the list's storage grows to it once).
         std::size_t longest = 0;
         bool haveReference = false;
         MemoryUse reference;
         unsigned long long referenceFrame = 0;
-        unsigned long long nextSample = 0;
         while (player.sessionFrame() < player.sessionLength() && player.report.frames < frames &&
                player.breachBudgetLeft()) {
-            // The frame that empties the list calls no native, so the host's last call still
-            // holds the slots of the last removal: no sample there.
-            bool wasListed = !player.records().empty();
             playFrame(player);
             if (player.records().size() > longest) {
                 longest = player.records().size();
                 haveReference = false;
             }
-            if (player.sessionFrame() < nextSample || !player.idle() || wasListed) {
+            if (!player.idle()) {
                 continue;
             }
-            nextSample = player.sessionFrame() + 1000;
-            MemoryUse now = memoryInUse();
+            MemoryUse now = pluginBlocksInUse();
             if (!haveReference) {
                 reference = now;
                 referenceFrame = player.sessionFrame();
                 haveReference = true;
             } else if (++steadySamples, !sameHeap(now, reference)) {
-                player.breach("the heap changed within the session since frame " + std::to_string(referenceFrame) +
-                              ": " + describeGrowth(reference, now));
+                player.breach("the plug-in's blocks changed within the session since frame " +
+                              std::to_string(referenceFrame) + ": " + describeGrowth(reference, now));
                 reference = now;
                 referenceFrame = player.sessionFrame();
             }
         }
         std::size_t left = endSession(player, module, run, heap);
         last = memoryInUse();
-        if (player.report.sessions > 1) {
-            KeptBlocks kept = heap.kept();
-            tally.add(kept, left, "session " + std::to_string(player.report.sessions - 1));
-            if (counting) {
-                keptSince = sum(keptSince, sum(kept.fromStartUp, kept.fromSession));
-            }
+        KeptBlocks kept = heap.kept();
+        tally.add(kept, left, player.report.sessions == 1, "session " + std::to_string(player.report.sessions - 1));
+        if (counting) {
+            keptSince = sum(keptSince, sum(kept.fromStartUp, kept.fromSession));
         }
         if (!counting && (player.report.frames >= 10000 || player.report.frames >= frames)) {
             first = last;
@@ -272,21 +298,16 @@ int playSoak(const LongRun& run, unsigned long long frames) {
     std::printf("memory at frame %llu (the first unload after 10,000 frames): %s\n", firstAt,
                 describeMemory(first).c_str());
     std::printf("memory at the end (frame %llu): %s\n", player.report.frames, describeMemory(last).c_str());
-    MemoryUse grown = growth(first, last);
-    std::printf("growth %s, all of it what the unloads since kept\n", amount(grown).c_str());
+    std::printf("heap growth %s, of which the unloads since kept %s\n", amount(growth(first, last)).c_str(),
+                amount(keptSince).c_str());
     tally.print("session");
-    std::printf("steady sessions: %llu samples at idle frames, 1,000 frames apart, %s\n", steadySamples,
+    std::printf("steady sessions: the plug-in's blocks at %llu idle frames, %s\n", steadySamples,
                 player.report.breaches.empty() ? "none moved" : "see the breaches");
-    int status = player.report.breaches.empty() && tally.otherwise == 0 ? 0 : 1;
-    if (!sameHeap(grown, keptSince)) {
-        std::printf("but the unloads kept %s: the rest grew elsewhere\n", amount(keptSince).c_str());
-        status = 1;
-    }
     if (!player.report.breaches.empty()) {
         std::printf("reproduce with: plumewake-host --soak %llu --seed %llu\n", player.report.frames,
                     static_cast<unsigned long long>(run.seed));
     }
-    return status;
+    return player.report.breaches.empty() && tally.otherwise == 0 ? 0 : 1;
 }
 
 int playReloads(const LongRun& run, unsigned long long cycles) {
@@ -325,9 +346,8 @@ int playReloads(const LongRun& run, unsigned long long cycles) {
         if (cycle == 0) {
             firstCycle = heap.kept();
             start = end;
-        } else {
-            tally.add(heap.kept(), left, "cycle " + std::to_string(cycle));
         }
+        tally.add(heap.kept(), left, cycle == 0, "cycle " + std::to_string(cycle));
     }
     const SoakReport& report = player.report;
     std::printf("reloads %llu: unloaded idle %llu, with smoke on %llu, with a removal suspended %llu\n",
@@ -337,7 +357,8 @@ int playReloads(const LongRun& run, unsigned long long cycles) {
                 report.breaches.empty() ? "any cycle" : "every cycle but those above");
     std::printf("memory after the first cycle: %s\n", describeMemory(start).c_str());
     std::printf("memory at the end: %s\n", describeMemory(end).c_str());
-    std::printf("the first cycle kept %s from the module's start-up and %s from its session (not checked)\n",
+    std::printf("the first cycle kept %s from the module's start-up (not checked) and %s of the plug-in's "
+                "blocks\n",
                 amount(firstCycle.fromStartUp).c_str(), amount(firstCycle.fromSession).c_str());
     tally.print("cycle");
     return report.breaches.empty() && tally.otherwise == 0 ? 0 : 1;
