@@ -89,10 +89,10 @@ struct KeptTally {
         bool asExpected = sameHeap(kept.fromSession, expected) &&
                           (firstLoad || sameHeap(kept.fromStartUp, startUpEach));
         if (!asExpected && ++otherwise <= 10) {
-            std::printf("%s kept %s from the module's start-up%s and %s of the plug-in's blocks, with %zu records "
-                        "listed at unload: expected %s and %s\n",
-                        which.c_str(), amount(kept.fromStartUp).c_str(), firstLoad ? " (not checked)" : "",
-                        amount(kept.fromSession).c_str(), left, amount(startUpEach).c_str(), amount(expected).c_str());
+            std::printf("%s kept %s of the plug-in's blocks with %zu records listed at unload, expected %s; and %s "
+                        "from the module's start-up, expected %s\n",
+                        which.c_str(), amount(kept.fromSession).c_str(), left, amount(expected).c_str(),
+                        amount(kept.fromStartUp).c_str(), firstLoad ? "anything (not checked)" : amount(startUpEach).c_str());
         }
         if (!firstLoad) {
             startUp = sum(startUp, kept.fromStartUp);
