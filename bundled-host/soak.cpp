@@ -92,7 +92,8 @@ struct KeptTally {
             std::printf("%s kept %s of the plug-in's blocks with %zu records listed at unload, expected %s; and %s "
                         "from the module's start-up, expected %s\n",
                         which.c_str(), amount(kept.fromSession).c_str(), left, amount(expected).c_str(),
-                        amount(kept.fromStartUp).c_str(), firstLoad ? "anything (not checked)" : amount(startUpEach).c_str());
+                        amount(kept.fromStartUp).c_str(),
+                        firstLoad ? "anything (not checked)" : amount(startUpEach).c_str());
         }
         if (!firstLoad) {
             startUp = sum(startUp, kept.fromStartUp);
