@@ -72,17 +72,6 @@ CaseFile readCase(const std::string& name) {
     return row;
 }
 
-std::vector<std::string> caseNames() {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(casesFolder)) {
-        if (entry.path().extension() == ".expected") {
-            names.push_back(entry.path().stem().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The shortest text that reads back as the very same float.
 std::string shortest(float value) {
     char text[32];
@@ -201,7 +190,7 @@ TEST_P(CaseTable, MatchesTheCaseFile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaseTable, testing::ValuesIn(caseNames()),
+INSTANTIATE_TEST_SUITE_P(Cases, CaseTable, testing::ValuesIn(fileNamesIn(casesFolder, ".expected")),
                          [](const testing::TestParamInfo<std::string>& param) {
                              std::string name = param.param;
                              std::replace(name.begin(), name.end(), '-', '_');
