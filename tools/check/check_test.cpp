@@ -215,9 +215,8 @@ TEST_F(Check, ShowsThePlugInsLogLines) {
         placeSettingsFile(row.content, row.size);
         std::ostringstream report;
         checkSettingsFile("Plumewake.ini", report);
-        std::string lines = "Plumewake.log will begin with these lines:\n    control toggle smoke " +
-                            std::to_string(row.control) + "\n    before read colors\n";
-        for (const std::string& line : row.colorLines) {
+        std::string lines = "Plumewake.log will begin with these lines:\n";
+        for (const std::string& line : expectedLogLines(row)) {
             lines += "    " + line + "\n";
         }
         EXPECT_NE(report.str().find(lines + "\n"), std::string::npos) << report.str();
