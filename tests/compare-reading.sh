@@ -4,6 +4,8 @@
 # native build reads the same files and compares.
 # Usage: compare-reading.sh WINE_RUN WINDOWS_READING_CHECK NATIVE_READING_CHECK WORKDIR SEED COUNT
 set -euo pipefail
+# A step that fails on its own says so, so that a failed run never ends without a word.
+trap 'echo "compare-reading: the step at line $LINENO stopped with status $?" >&2' ERR
 wine_run=$(realpath "$1")
 windows=$(realpath "$2")
 native=$3
