@@ -11,6 +11,7 @@
 #include "fuzz/input_folder.h"
 #include "settings/settings.h"
 #include "tests/reset_state.h"
+#include "tests/settings_cases.h"
 #include "tools/check/check.h"
 
 namespace {
@@ -23,14 +24,9 @@ void fail(const char* what, const std::string& report) {
 
 // The log lines the report must show, indented: those that the reader's own outcome calls for.
 std::string expectedLog() {
-    char text[256];
-    std::snprintf(text, sizeof text, "\n    control toggle smoke %i\n", toggleControl);
-    std::string log = std::string(text) + "    before read colors\n";
-    for (const SmokeColor& color : smokeColors) {
-        std::snprintf(text, sizeof text, "    color r:%5.3f g:%5.3f b:%5.3f scale:%5.3f\n",
-                      static_cast<double>(color.r), static_cast<double>(color.g), static_cast<double>(color.b),
-                      static_cast<double>(color.scale));
-        log += text;
+    std::string log = "\n";
+    for (const std::string& line : logLinesOfGlobals()) {
+        log += "    " + line + "\n";
     }
     return log + "\n";
 }

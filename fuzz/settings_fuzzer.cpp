@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "tests/files.h"
 #include "tests/reset_state.h"
+#include "tests/settings_cases.h"
 
 namespace {
 
@@ -30,25 +31,6 @@ std::size_t digitRuns(const std::uint8_t* data, std::size_t size) {
         inRun = digit;
     }
     return runs;
-}
-
-std::string line(const char* format, double r, double g, double b, double scale) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, r, g, b, scale);
-    return std::string(text) + "\n";
-}
-
-// The log that the globals call for: the control line, the marker, one colour line per group.
-std::string expectedLog() {
-    char control[64];
-    std::snprintf(control, sizeof control, "control toggle smoke %i\n", toggleControl);
-    std::string log = std::string(control) + "before read colors\n";
-    for (const SmokeColor& color : smokeColors) {
-        log += line("color r:%5.3f g:%5.3f b:%5.3f scale:%5.3f", static_cast<double>(color.r),
-                    static_cast<double>(color.g), static_cast<double>(color.b),
-                    static_cast<double>(color.scale));
-    }
-    return log;
 }
 
 } // namespace
@@ -73,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              std::to_string(smokeColors.size()) + " groups from " + std::to_string(runs) + " digit runs");
     }
     std::string log = readBytes("Plumewake.log");
-    std::string expected = expectedLog();
+    std::string expected = withLineEnds(logLinesOfGlobals(), "\n");
     if (log != expected) {
         fail("the log is not the control line, the marker and one line per stored group",
              "log:\n" + log + "expected:\n" + expected);

@@ -23,9 +23,6 @@ const HINSTANCE testModule = reinterpret_cast<HINSTANCE>(0x7FF612340000);
 // host muted (the real module leaves them to the host at unload).
 void resetPluginState();
 
-// The soak's name for writeBytes.
-inline void writeFile(const std::string& name, const std::string& bytes) { writeBytes(name, bytes); }
-
 // The usual world: the character in vehicle 7, whose bones "exhaust" and "exhaust_2" are 3 and 4,
 // with the clock at 1000.
 void sitInTwoExhaustVehicle();

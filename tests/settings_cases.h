@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -96,6 +97,18 @@ inline std::vector<std::vector<float>> storedColors() {
         colors.push_back({color.r, color.g, color.b, color.scale});
     }
     return colors;
+}
+
+// The log lines that the globals call for: the control line, the marker, one line per stored group.
+inline std::vector<std::string> logLinesOfGlobals() {
+    std::vector<std::string> lines = {"control toggle smoke " + std::to_string(toggleControl), "before read colors"};
+    for (const SmokeColor& color : smokeColors) {
+        char text[256];
+        std::snprintf(text, sizeof text, "color r:%5.3f g:%5.3f b:%5.3f scale:%5.3f", static_cast<double>(color.r),
+                      static_cast<double>(color.g), static_cast<double>(color.b), static_cast<double>(color.scale));
+        lines.push_back(text);
+    }
+    return lines;
 }
 
 // The log lines that a case's file must give, in order.

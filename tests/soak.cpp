@@ -1,9 +1,5 @@
 #include "tests/soak.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "tests/fixture.h"
 #include "host/entry.h"
 #include "settings/settings.h"
@@ -44,7 +40,7 @@ void checkController(RandomPlayer& player) {
 
 void playSession(RandomPlayer& player, unsigned long long frameBudget) {
     resetPluginState();
-    writeFile("Plumewake.ini", player.beginSession());
+    writeBytes("Plumewake.ini", player.beginSession());
     DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
     while (player.sessionFrame() < player.sessionLength() && player.report.frames < frameBudget &&
            player.breachBudgetLeft()) {
@@ -65,15 +61,10 @@ void playSession(RandomPlayer& player, unsigned long long frameBudget) {
 } // namespace
 
 SoakReport runSoak(std::uint64_t seed, unsigned long long frames, std::size_t maxBreaches) {
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "plumewake-soak-XXXXXX").string();
-    std::filesystem::path dir = mkdtemp(pattern.data());
-    std::filesystem::current_path(dir);
+    InTemporaryFolder folder("plumewake-soak");
     RandomPlayer player(seed, maxBreaches);
     while (player.report.frames < frames && player.breachBudgetLeft()) {
         playSession(player, frames);
     }
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
     return player.report;
 }

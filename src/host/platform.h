@@ -8,7 +8,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
-// The native tests supplies the clock and the script-hook functions at link time.
+// The native tests supply the clock and the script-hook functions at link time.
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using BOOL = int;
