@@ -7,6 +7,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "bundled-host/run_error.h"
 
@@ -21,6 +22,12 @@ std::string grouped(std::int64_t value) {
 }
 
 std::string signedGrouped(std::int64_t value) { return (value < 0 ? "" : "+") + grouped(value); }
+
+std::string signedFraction(double value, const char* unit) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%+.1f %s", value, unit);
+    return text;
+}
 
 } // namespace
 
@@ -40,13 +47,20 @@ MemoryUse memoryInUse() {
         // Windows gives both the same commit charge; Wine fills in only the second.
         use.privateBytes = static_cast<std::int64_t>(counters.PrivateUsage ? counters.PrivateUsage
                                                                            : counters.PagefileUsage);
+        use.peakResidentBytes = static_cast<std::int64_t>(counters.PeakWorkingSetSize);
     }
     return use;
 }
 
 std::string describeMemory(const MemoryUse& use) {
     return "heap " + grouped(use.heapBytes) + " bytes in " + grouped(use.heapBlocks) + " blocks, private " +
-           grouped(use.privateBytes / 1024) + " KB";
+           grouped(use.privateBytes / 1024) + " KB, peak resident " + grouped(use.peakResidentBytes / 1024) + " KB";
+}
+
+std::string describeGrowthEach(const MemoryUse& from, const MemoryUse& to, std::int64_t count) {
+    double steps = static_cast<double>(count > 0 ? count : 1);
+    return "heap " + signedFraction(static_cast<double>(to.heapBytes - from.heapBytes) / steps, "bytes") +
+           ", private " + signedFraction(static_cast<double>(to.privateBytes - from.privateBytes) / 1024 / steps, "KB");
 }
 
 std::string describeGrowth(const MemoryUse& from, const MemoryUse& to) {

@@ -349,6 +349,8 @@ int playReloads(const LongRun& run, unsigned long long cycles) {
                 report.breaches.empty() ? "any cycle" : "every cycle but those above");
     std::printf("memory after the first cycle: %s\n", describeMemory(start).c_str());
     std::printf("memory at the end: %s\n", describeMemory(end).c_str());
+    std::printf("each cycle after the first added: %s\n",
+                describeGrowthEach(start, end, static_cast<std::int64_t>(report.sessions) - 1).c_str());
     std::printf("the first cycle kept %s from the module's start-up (not checked) and %s of the plug-in's "
                 "blocks\n",
                 amount(firstCycle.fromStartUp).c_str(), amount(firstCycle.fromSession).c_str());
