@@ -298,7 +298,13 @@ const plumewakeRepair = (() => {
             context.refusal = firstAt + "the control id " + numbers[0] + " is not a whole number: write it as one, such as 86.";
             return refused(context);
         }
-        const groups = plumewake.read(repaired).groups.length;
+        const again = plumewake.read(repaired);
+        if (again.stop !== null && again.stop.at === "text") {
+            context.refusal = place(again.stop.line, again.stop.column) + "in the repaired file the plug-in would still " +
+                "stop reading here: " + again.stop.why;
+            return refused(context);
+        }
+        const groups = again.groups.length;
         const used = 1 + 4 * groups;
         if (used !== numbers.length) {
             context.refusal = `after these repairs the file holds ${numbers.length} numbers, but the plug-in would use ` +

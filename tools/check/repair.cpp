@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "settings/settings.h"
+#include "tools/check/advice.h"
 #include "tools/check/reading.h"
 
 // Every rule here has its twin in colors-page/repair.js: the table in tools/check/repairs holds
@@ -429,6 +430,13 @@ Repair repairSettings(const std::string& bytes) {
     }
     std::istringstream again(repaired);
     readLikeThePlugIn(again);
+    const Trace trace = traceExtractions(repaired);
+    const Extraction& failed = trace.numbers.back();
+    if (failed.begin < repaired.size()) {
+        context.refusal = lineAndColumn(repaired, failed.begin) + "in the repaired file the plug-in would still stop "
+                          "reading here: " + whyNoNumber(repaired, trace);
+        return refused(context);
+    }
     const std::size_t used = 1 + 4 * smokeColors.size();
     if (used != numbers.size()) {
         context.refusal = "after these repairs the file holds " + std::to_string(numbers.size()) +
