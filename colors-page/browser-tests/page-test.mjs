@@ -1,6 +1,7 @@
 // The colour page in the system's Chromium, headless, as a player uses it.
 // Usage: node page-test.mjs TEST --page Plumewake-colors.html --modules FOLDER --cases FOLDER
-//            --repairs FOLDER --read-back plumewake-read-back --out FOLDER [--chromium PATH]
+//            --repairs FOLDER --read-back plumewake-read-back --repair-print plumewake-repair-print
+//            --out FOLDER [--chromium PATH]
 // TEST: cases | repairs | compose | open | preview | offline. Prints one line per check; exit status 1 when
 // any check fails.
 import { execFileSync } from "node:child_process";
@@ -383,6 +384,47 @@ async function testRepairs(browser) {
             `repair ${name}: the repaired bytes`, `page: ${JSON.stringify(got.written && got.bytes)}\nexpected: ${JSON.stringify(repaired)}`);
     }
     check(names.length >= 15, `the table of repairs holds the rows (${names.length} run)`);
+
+    // Generated files, repaired by the page and by the checker: the same changes, the same bytes.
+    const pieces = ["86", "0", "255", "1.5", "-", "+", ".", "e", " ", " ", "\r\n", "\n", "\t", "0x56", "0x", "#FF0000",
+        "#ff", "1,5", ",", '"', "'", ";", "#", "//", "[", "]", "=", ":", "toggle", "r", "FF", "\xEF\xBB\xBF",
+        "\xC2\xA0", "\xA0", "\xE3\x80\x80", "\xEF\xBC\x98", "\xEF\xBC\x8E", "\xEF\xBC\x8D", "\x1A", "\0",
+        "{\\rtf", "2147483648", "3.5e38", "\xFF\xFE", "\xC3"];
+    let seed = 20261219;
+    const random = (n) => {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        return seed % n;
+    };
+    const generated = [];
+    // Half from pieces alone, half a whole file with a few pieces put in, which a repair often mends.
+    for (let i = 0; i < 400; ++i) {
+        let text = i % 2 ? "86\r\n255 0 0 1.5\r\n0 0 255 1.5\r\n" : "";
+        for (let n = i % 2 ? 1 + random(3) : 1 + random(30); n > 0; --n) {
+            const at = random(text.length + 1);
+            text = text.slice(0, at) + pieces[random(pieces.length)] + text.slice(at);
+        }
+        generated.push(text);
+    }
+    const pageRepairs = await page.evaluate((files) => files.map((bytes) => {
+        const got = plumewakeRepair.repair(bytes);
+        return got.changes.map((c) => c + "\n").join("") + (got.written
+            ? "repaired " + Array.from(got.bytes, (c) => c.charCodeAt(0).toString(16).padStart(2, "0")).join("") + "\n"
+            : "nothing written: " + got.refusal + "\n");
+    }), generated);
+    let differ = 0;
+    let written = 0;
+    generated.forEach((text, i) => {
+        const file = path.join(options.out, "generated.ini");
+        fs.writeFileSync(file, Buffer.from(text, "latin1"));
+        const checker = execFileSync(options["repair-print"], [file], { encoding: "latin1" });
+        written += checker.includes("\nrepaired ") || checker.startsWith("repaired ") ? 1 : 0;
+        if (checker !== pageRepairs[i] && ++differ <= 3) {
+            check(false, `generated file ${JSON.stringify(text)}`, `page:\n${pageRepairs[i]}checker:\n${checker}`);
+        }
+    });
+    check(differ === 0, `the page and the checker repair ${generated.length} generated files alike (${differ} differ)`);
+    check(written >= 20, `generated files that a repair writes (${written})`);
+    console.log(`${written} of ${generated.length} generated files repaired alike by the page and the checker`);
     check(errors.length === 0, "no error on the page", errors.join("\n"));
     console.log(`${names.length} repairs of ${options.repairs} run in the page`);
 }
