@@ -18,7 +18,8 @@ const char* const usage =
     "byte-order mark, comments, key names, quotes, full-width digits, decimal commas, hexadecimal "
     "numbers...), shows the repaired file as the plug-in will read it, then writes it and keeps "
     "the original beside it as FILE.bak (FILE.bak2 when that name is taken, and so on). Started "
-    "by a double-click, it asks first. A repair that would lose a number writes nothing.\n"
+    "by a double-click, it asks first, and offers the repair after the report on a file it can "
+    "mend. A repair that would lose a number writes nothing.\n"
     "\n"
     "Exit status:\n"
     "  0  the plug-in uses the whole file (with --repair: the repaired file)\n"
@@ -64,6 +65,11 @@ CheckResult runChecker(const std::vector<std::string>& arguments, const Console&
         const std::string path = files == 0 ? "Plumewake.ini" : arguments.back();
         result = repair ? repairSettingsFile(path, form, console.ownWindow, answers, out)
                         : checkSettingsFile(path, out, form);
+        if (!repair && console.ownWindow && result.status == partIgnored && repairWouldWrite(path)) {
+            out << "\n" << wrapped("This file can be repaired so that the plug-in reads every number you wrote.\n",
+                                   console.width);
+            result = repairSettingsFile(path, form, true, answers, out);
+        }
     }
     if (console.ownWindow) {
         out << "\nPress Enter to close this window.\n";

@@ -27,5 +27,9 @@ Repair repairSettings(const std::string& bytes);
 CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, bool ask, std::istream& answers,
                                std::ostream& out);
 
+// Whether a repair of the file at path would change it and keep every number: what a check started
+// by a double-click offers, since a player there cannot add --repair.
+bool repairWouldWrite(const std::string& path);
+
 // The name the original is kept under: path.bak, else path.bak2, path.bak3... the first not taken.
 std::string backupName(const std::string& path);

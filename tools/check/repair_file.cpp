@@ -49,6 +49,18 @@ bool answeredYes(std::istream& answers) {
 
 } // namespace
 
+bool repairWouldWrite(const std::string& path) {
+    std::error_code error;
+    std::ifstream file(path, std::ios::binary);
+    if (fs::is_directory(path, error) || !file.is_open()) {
+        return false;
+    }
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    const Repair repair = repairSettings(bytes.str());
+    return repair.written && !repair.changes.empty();
+}
+
 std::string backupName(const std::string& path) {
     std::error_code error;
     std::string name = path + ".bak";

@@ -162,6 +162,32 @@ TEST_F(RepairCommand, AsksInAWindowOfItsOwn) {
     EXPECT_NE(accepted.out.find("Press Enter to close this window."), std::string::npos);
 }
 
+// A double-click cannot add --repair: after the report on a file a repair would mend, the check
+// offers it, and only a yes writes. From a command prompt it never asks.
+TEST_F(RepairCommand, OffersTheRepairAfterADoubleClick) {
+    writeBytes("Plumewake.ini", broken);
+    const Repaired fromPrompt = repairCommand({});
+    EXPECT_EQ(fromPrompt.status, partIgnored);
+    EXPECT_EQ(fromPrompt.out.find("repaired"), std::string::npos) << fromPrompt.out;
+
+    const Repaired declined = repairCommand({}, true, "\n");
+    EXPECT_EQ(declined.out.substr(0, fromPrompt.out.size()), fromPrompt.out);
+    EXPECT_NE(declined.out.find("\nThis file can be repaired so that the plug-in reads every number you wrote.\n"
+                                "Plumewake.ini: the repairs, in the file's order:\n"),
+              std::string::npos)
+        << declined.out;
+    EXPECT_EQ(readBytes("Plumewake.ini"), broken);
+
+    const Repaired accepted = repairCommand({}, true, "yes\n");
+    EXPECT_EQ(accepted.status, wholeFileUsed);
+    EXPECT_EQ(readBytes("Plumewake.ini"), fixed);
+    EXPECT_EQ(readBytes("Plumewake.ini.bak"), broken);
+
+    // A file no repair can mend gets the report alone.
+    writeBytes("Plumewake.ini", "86\n255 0 1.5\n");
+    EXPECT_EQ(repairCommand({}, true, "y\n").out, repairCommand({}).out + "\nPress Enter to close this window.\n");
+}
+
 // Nothing is written when a repair would lose a number, when there is nothing to repair, or when
 // there is no file.
 TEST_F(RepairCommand, WritesNothingItCannotStandBy) {
