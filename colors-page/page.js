@@ -351,8 +351,8 @@
             const groups = result.groups.length;
             parts.push(element("p", { id: "open-kept" },
                 `Your settings above are unchanged: of this file the plug-in would keep only control ${result.control} ` +
-                `and ${groups} colour group${groups === 1 ? "" : "s"}, and the rest would be lost. Repair turns ` +
-                "what you wrote into a file the plug-in reads whole, and shows each change first."));
+                `and ${groups === 0 ? "no" : groups} colour group${groups === 1 || groups === 0 ? "" : "s"}, and the rest ` +
+                "would be lost. Repair turns what you wrote into a file the plug-in reads whole, and shows each change first."));
             const button = element("button", { type: "button", id: "repair" }, "Repair");
             button.addEventListener("click", () => repairOpened(bytes));
             parts.push(button, element("div", { id: "repair-report", role: "status", "aria-live": "polite" }));
