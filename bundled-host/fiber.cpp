@@ -55,7 +55,7 @@ void connectScriptFiber() {
     hostFiber = ConvertThreadToFiber(nullptr);
 }
 
-void resumeScript() {
+void switchToScript() {
     if (!scriptFiber) {
         if (!registeredEntry) {
             throw RunError{"no script is registered, so there is nothing to run"};

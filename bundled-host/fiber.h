@@ -6,8 +6,9 @@
 // host's fiber; call once, before the plug-in is loaded.
 void connectScriptFiber();
 
-// Runs the registered script up to its next scriptWait, starting it on first use.
-void resumeScript();
+// Runs the registered script up to its next scriptWait, starting it on first use; throws a
+// RunError when there is no script to run.
+void switchToScript();
 
 // The script is gone once it is unregistered: its stack is freed without unwinding, as the
 // game does.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -29,10 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Exit codes: a run that went wrong, a malformed scenario or command line.
-constexpr int runFailed = 1;
-constexpr int badInput = 2;
 
 struct Options {
     fs::path scenario;
@@ -66,59 +63,75 @@ const char usage[] =
     "Exit status: 0 done, 1 the run failed or differs, 2 a malformed scenario or command line,\n"
     "3 a crash.\n";
 
-// Empty when the command line is well formed; otherwise what is wrong with it.
-std::string parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--plugin" && hasValue) {
-            options.plugin = argv[++i];
-        } else if (arg == "--workdir" && hasValue) {
-            options.workDir = argv[++i];
-        } else if (arg == "--transcript" && hasValue) {
-            options.transcriptFile = argv[++i];
-        } else if (arg == "--check") {
-            options.check = true;
-        } else if ((arg == "--soak" || arg == "--reloads" || arg == "--seed") && hasValue) {
-            std::string text = argv[++i];
-            unsigned long long value = 0;
-            if (!readWholeNumber(text, value)) {
-                return arg + " takes a whole number in decimal digits, not '" + text + "'";
-            }
-            if (arg == "--soak") {
-                options.soak = true;
-                options.soakFrames = value;
-            } else if (arg == "--reloads") {
-                options.reloads = true;
-                options.reloadCycles = value;
-            } else {
-                options.seedGiven = true;
-                options.seed = value;
-            }
-        } else if (arg.rfind("--", 0) == 0) {
-            return hasValue || arg == "--check" ? "unknown option " + arg : arg + " needs a value";
-        } else if (options.scenario.empty()) {
-            options.scenario = arg;
-        } else {
-            return "one scenario only, not also " + arg;
+// A malformed command line: what is wrong with it, then the usage.
+RunError badCommandLine(const std::string& wrong) {
+    return RunError{wrong + "\n" + std::string(usage, sizeof usage - 2), exitBadInput};
+}
+
+void readOption(int argc, char** argv, int& i, Options& options) {
+    std::string arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+        options.help = true;
+    } else if (arg == "--plugin" && hasValue) {
+        options.plugin = argv[++i];
+    } else if (arg == "--workdir" && hasValue) {
+        options.workDir = argv[++i];
+    } else if (arg == "--transcript" && hasValue) {
+        options.transcriptFile = argv[++i];
+    } else if (arg == "--check") {
+        options.check = true;
+    } else if ((arg == "--soak" || arg == "--reloads" || arg == "--seed") && hasValue) {
+        std::string text = argv[++i];
+        unsigned long long value = 0;
+        if (!readWholeNumber(text, value)) {
+            throw badCommandLine(arg + " takes a whole number in decimal digits, not '" + text + "'");
         }
+        if (arg == "--soak") {
+            options.soak = true;
+            options.soakFrames = value;
+        } else if (arg == "--reloads") {
+            options.reloads = true;
+            options.reloadCycles = value;
+        } else {
+            options.seedGiven = true;
+            options.seed = value;
+        }
+    } else if (arg.rfind("--", 0) == 0) {
+        throw badCommandLine(hasValue || arg == "--check" ? "unknown option " + arg : arg + " needs a value");
+    } else if (options.scenario.empty()) {
+        options.scenario = arg;
+    } else {
+        throw badCommandLine("one scenario only, not also " + arg);
+    }
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        readOption(argc, argv, i, options);
     }
     if (options.help) {
-        return "";
+        return options;
     }
     int modes = !options.scenario.empty() + options.soak + options.reloads;
     if (modes != 1) {
-        return modes == 0 ? "no scenario given" : "a scenario, --soak and --reloads each run alone";
+        throw badCommandLine(modes == 0 ? "no scenario given" : "a scenario, --soak and --reloads each run alone");
     }
     if ((options.soak || options.reloads) && (options.check || !options.transcriptFile.empty())) {
-        return "--check and --transcript belong to a scenario";
+        throw badCommandLine("--check and --transcript belong to a scenario");
     }
     if (options.seedGiven && !options.soak && !options.reloads) {
-        return "--seed belongs to --soak and --reloads";
+        throw badCommandLine("--seed belongs to --soak and --reloads");
     }
-    return "";
+    return options;
+}
+
+// What went wrong, on stderr after whatever the run printed.
+void report(const RunError& error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", error.where.empty() ? "plumewake-host" : error.where.c_str(),
+                 error.message.c_str());
 }
 
 // The run being played, so that a crash can still show what the host saw.
@@ -157,7 +170,7 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
     std::fprintf(stderr, "plumewake-host: crashed with exception 0x%08lX in %s at +0x%" PRIXPTR "\n",
                  info->ExceptionRecord->ExceptionCode, name, module ? offset : reinterpret_cast<std::uintptr_t>(address));
     std::fflush(stderr);
-    ExitProcess(3);
+    ExitProcess(exitCrashed);
 }
 
 // The soak or the reload cycles, in a working directory of their own.
@@ -171,50 +184,22 @@ int playLongRun(const Options& options) {
     run.seed = options.seedGiven ? options.seed : std::random_device()();
     resetHost();
     connectScriptFiber();
-    try {
-        return options.soak ? playSoak(run, options.soakFrames) : playReloads(run, options.reloadCycles);
-    } catch (const RunError& runError) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "plumewake-host: %s\n", runError.message.c_str());
-        return runFailed;
-    }
+    return options.soak ? playSoak(run, options.soakFrames) : playReloads(run, options.reloadCycles);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    SetUnhandledExceptionFilter(reportCrash);
-    // Transcripts keep "\n" line ends, like the expected files they are compared with.
-    _setmode(_fileno(stdout), _O_BINARY);
-
-    Options options;
-    std::string wrong = parseOptions(argc, argv, options);
-    if (options.help && wrong.empty()) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (!wrong.empty()) {
-        std::fprintf(stderr, "plumewake-host: %s\n%s", wrong.c_str(), usage);
-        return badInput;
-    }
-    if (options.soak || options.reloads) {
-        return playLongRun(options);
-    }
+Scenario readScenarioFile(const fs::path& path) {
     std::string text;
-    if (!readBytes(options.scenario, text)) {
-        std::fprintf(stderr, "plumewake-host: cannot read %s\n", options.scenario.string().c_str());
-        return badInput;
+    if (!readBytes(path, text)) {
+        throw RunError{"cannot read " + path.string(), exitBadInput};
     }
-    Scenario scenario;
-    ScenarioError error;
     std::istringstream input(text);
-    if (!readScenario(input, scenario, error)) {
-        std::fprintf(stderr, "%s:%d: %s\n", options.scenario.string().c_str(), error.line,
-                     error.message.c_str());
-        return badInput;
-    }
+    return readScenario(input, path.string());
+}
 
+// Plays the scenario, prints the transcript and the log whatever happened, then judges the run:
+// a step that failed, a breach of the host's rules, a difference from the expected files.
+int playScenario(const Options& options) {
+    Scenario scenario = readScenarioFile(options.scenario);
     std::error_code ignored;
     fs::path pluginPath = fs::absolute(options.plugin, ignored);
     fs::path workDir = options.workDir;
@@ -231,37 +216,56 @@ int main(int argc, char** argv) {
     ScenarioPlayer player(scenario, pluginPath);
     activePlayer = &player;
     scenarioName = options.scenario.filename().string();
-    std::string failure;
+    std::optional<RunError> failure;
     try {
         prepareWorkDir(workDir, scenario);
         fs::current_path(workDir);
         player.play();
     } catch (const RunError& runError) {
         player.collect();
-        failure = runError.message;
+        failure = runError;
     }
-
     activePlayer = nullptr;
+
     std::string transcript = joinLines(player.lines);
-    std::printf("== transcript of %s\n%s", options.scenario.filename().string().c_str(), transcript.c_str());
+    std::printf("== transcript of %s\n%s", scenarioName.c_str(), transcript.c_str());
     fs::path logFile = workDir / "Plumewake.log";
     printLog(logFile);
     std::fflush(stdout);
-    int status = 0;
+    int status = exitDone;
     if (!transcriptFile.empty() && !writeBytes(transcriptFile, transcript)) {
-        std::fprintf(stderr, "plumewake-host: cannot write %s\n", transcriptFile.string().c_str());
-        status = runFailed;
+        report(RunError{"cannot write " + transcriptFile.string()});
+        status = exitRunFailed;
     }
-    if (!failure.empty()) {
-        std::fprintf(stderr, "plumewake-host: %s\n", failure.c_str());
-        return runFailed;
+    if (failure) {
+        throw *failure;
     }
     if (player.breached()) {
-        std::fprintf(stderr, "plumewake-host: the plug-in broke the host's rules (BREACH lines above)\n");
-        status = runFailed;
+        report(RunError{"the plug-in broke the host's rules (BREACH lines above)"});
+        status = exitRunFailed;
     }
     if (options.check && !checkExpectations(scenarioPath, transcript, logFile)) {
-        status = runFailed;
+        status = exitRunFailed;
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(reportCrash);
+    // Transcripts keep "\n" line ends, like the expected files they are compared with.
+    _setmode(_fileno(stdout), _O_BINARY);
+    try {
+        Options options = parseOptions(argc, argv);
+        if (options.help) {
+            std::fputs(usage, stdout);
+            return exitDone;
+        }
+        return options.scenario.empty() ? playLongRun(options) : playScenario(options);
+    } catch (const RunError& error) {
+        report(error);
+        return error.status;
+    }
 }

@@ -182,7 +182,7 @@ void ScenarioPlayer::run(const Step& step) {
 // A press shows in isControlJustPressed for one frame only.
 void ScenarioPlayer::frame() {
     world.justPressed = pressAnswer_;
-    resumeScript();
+    switchToScript();
     world.justPressed = 0;
     pressAnswer_ = 0;
     ++framesRun_;

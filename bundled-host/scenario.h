@@ -34,13 +34,9 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
-struct ScenarioError {
-    int line = 0;
-    std::string message;
-};
-
-// Reads a whole scenario. On a malformed one it returns false and says where and why.
-bool readScenario(std::istream& input, Scenario& scenario, ScenarioError& error);
+// Reads a whole scenario; NAME is how its messages call the file. A malformed one throws a
+// RunError with the bad-input status, where "NAME:LINE".
+Scenario readScenario(std::istream& input, const std::string& name);
 
 // Applies a step's world change (asset answers, effect handles) to the world.
 void applyWorldStep(const Step& step, HostWorld& target);

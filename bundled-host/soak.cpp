@@ -176,7 +176,7 @@ HMODULE startSession(RandomPlayer& player, const LongRun& run, Snapshots& heap) 
 
 void playFrame(RandomPlayer& player) {
     player.beforeFrame();
-    resumeScript();
+    switchToScript();
     player.afterFrame();
 }
 

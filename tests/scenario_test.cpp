@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bundled-host/run_error.h"
 #include "bundled-host/scenario.h"
 #include "tests/files.h"
 
@@ -21,12 +22,13 @@ std::string nameOf(const testing::TestParamInfo<std::string>& info) { return inf
 // What the host prints for a malformed scenario: "NAME.scenario:LINE: message"; "" when it reads.
 std::string readingError(const fs::path& path) {
     std::istringstream input(readBytes(path));
-    Scenario scenario;
-    ScenarioError error;
-    if (readScenario(input, scenario, error)) {
-        return "";
+    try {
+        readScenario(input, path.filename().string());
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.status, exitBadInput);
+        return error.where + ": " + error.message;
     }
-    return path.filename().string() + ":" + std::to_string(error.line) + ": " + error.message;
+    return "";
 }
 
 class MalformedScenario : public testing::TestWithParam<std::string> {};
