@@ -1,4 +1,4 @@
-// The native tests's script-hook library: the six functions and the clock, over the host world.
+// The native tests' script-hook library: the six functions and the clock, over the host world.
 #include "scripted-world/script_runner.h"
 
 #include <condition_variable>

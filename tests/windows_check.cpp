@@ -1,5 +1,5 @@
 // The formatting and settings tables, run in the Windows build under Wine: its C runtime, its
-// streams and its text mode are not the native tests's.
+// streams and its text mode are not the native tests'.
 #include <cstdio>
 #include <filesystem>
 
