@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string library = libraryReading(data, size);
     if (reading != library) {
-        fail("the reader and the library's extraction read the file apart", "reader:  " + reading + "\nlibrary: " + library);
+        fail("the reader and the library's extraction read the file apart",
+             "reader:  " + reading + "\nlibrary: " + library);
     }
     std::string log = readBytes("Plumewake.log");
     std::string expected = withLineEnds(logLinesOfGlobals(), "\n");

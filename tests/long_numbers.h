@@ -21,8 +21,8 @@ inline const std::vector<LongNumber>& longNumbers() {
     const std::string zeros(100000, '0');
     // 1 + 2^-24, halfway between 1 and the next float up; and 2^-150, halfway between 0 and the least.
     const std::string halfAboveOne = "1.000000059604644775390625";
-    const std::string halfLeast = "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181"
-                                  "060791015625e-46";
+    const std::string halfLeast = "7.006492321624085354618647916449580656401309709382578858785341419448955413429303"
+                                  "00743319094181060791015625e-46";
     static const std::vector<LongNumber> numbers = {
         {"20038 zeros, then as many down", "1" + std::string(20038, '0') + "e-20038", 0x3F800000, false},
         {"40000 zeros after the point, then as many up", "0." + std::string(39999, '0') + "1e40000", 0x3F800000,
