@@ -9,6 +9,17 @@
 #include "settings/number_reading.h"
 #include "tests/long_numbers.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ALLOCATIONS_SEEN 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ALLOCATIONS_SEEN 0
+#endif
+#endif
+#ifndef ALLOCATIONS_SEEN
+#define ALLOCATIONS_SEEN 1
+#endif
+
 namespace {
 
 bool counting = false;
@@ -16,6 +27,8 @@ std::size_t largestBlock = 0;
 
 } // namespace
 
+// The sanitizer's allocator owns operator new there; elsewhere the largest block is noted.
+#if ALLOCATIONS_SEEN
 void* operator new(std::size_t size) {
     if (counting && size > largestBlock) {
         largestBlock = size;
@@ -33,6 +46,7 @@ void operator delete(void* block) noexcept {
 void operator delete(void* block, std::size_t) noexcept {
     std::free(block);
 }
+#endif
 
 namespace {
 
@@ -113,6 +127,9 @@ private:
 };
 
 TEST(NumberReading, KeepsNoMoreThanAFewDigitsOfAnyNumber) {
+    if (!ALLOCATIONS_SEEN) {
+        GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+    }
     ManyDigits digits(16u << 20);
     std::istream in(&digits);
     in.imbue(settingsLocale());
