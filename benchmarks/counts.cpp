@@ -4,13 +4,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
 
 #include "benchmarks/counting_alloc.h"
 #include "benchmarks/workloads.h"
+#include "command-line/command_line.h"
 
 namespace {
 
@@ -20,18 +20,16 @@ void marker(const std::string& text) { syscall(SYS_write, -1, text.data(), text.
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> flags;
-    int status = readFlags(argc, argv,
-                           "usage: plumewake-counts [--quick] [--list]\n"
-                           "  heap allocations per row, between markers for strace (see benchmarks/report)\n"
-                           "  --quick  a few small rows\n"
-                           "  --list   the rows instead: id, calls, units, unit name, label\n",
-                           {"--quick", "--list"}, flags);
-    if (status >= 0) {
-        return status;
-    }
-    bool quick = std::find(flags.begin(), flags.end(), "--quick") != flags.end();
-    bool list = std::find(flags.begin(), flags.end(), "--list") != flags.end();
+    bool quick = false;
+    bool list = false;
+    CommandLine line("plumewake-counts",
+                     "usage: plumewake-counts [--quick] [--list]\n"
+                     "  heap allocations per row, between markers for strace (see benchmarks/report)\n"
+                     "  --quick  a few small rows\n"
+                     "  --list   the rows instead: id, calls, units, unit name, label\n");
+    line.flag("--quick", quick);
+    line.flag("--list", list);
+    line.read(argc, argv);
     if (list) {
         for (const Workload& workload : workloads(quick)) {
             std::printf("%s\t%" PRIu32 "\t%" PRIu32 "\t%s\t%s\n", workload.id.c_str(), workload.calls,
@@ -41,7 +39,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     openWorkloads(quick);
-    status = 0;
+    int status = 0;
     for (const Workload& workload : workloads(quick)) {
         std::uint64_t before = 0;
         std::uint64_t after = 0;

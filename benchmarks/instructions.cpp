@@ -6,18 +6,16 @@
 #include <cstdio>
 
 #include "benchmarks/workloads.h"
+#include "command-line/command_line.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> flags;
-    int status = readFlags(argc, argv,
-                           "usage: plumewake-instructions [--quick]\n"
-                           "  every row once, for callgrind to count (see benchmarks/report)\n"
-                           "  --quick  a few small rows\n",
-                           {"--quick"}, flags);
-    if (status >= 0) {
-        return status;
-    }
-    bool quick = !flags.empty();
+    bool quick = false;
+    CommandLine line("plumewake-instructions",
+                     "usage: plumewake-instructions [--quick]\n"
+                     "  every row once, for callgrind to count (see benchmarks/report)\n"
+                     "  --quick  a few small rows\n");
+    line.flag("--quick", quick);
+    line.read(argc, argv);
     openWorkloads(quick);
     for (const Workload& workload : workloads(quick)) {
         runWorkload(

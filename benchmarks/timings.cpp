@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "benchmarks/workloads.h"
+#include "command-line/command_line.h"
 
 namespace {
 
@@ -42,17 +43,15 @@ benchmark::IterationCount iterationsFor(const Workload& workload, bool quick) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> flags;
-    int status = readFlags(argc, argv,
-                           "usage: plumewake-timings [--quick] [--benchmark_...]\n"
-                           "  the time of each row with Google Benchmark (see benchmarks/report)\n"
-                           "  --quick          a few small rows\n"
-                           "  --benchmark_...  Google Benchmark's own flags\n",
-                           {"--quick", "--benchmark_*"}, flags);
-    if (status >= 0) {
-        return status;
-    }
-    bool quick = std::find(flags.begin(), flags.end(), "--quick") != flags.end();
+    bool quick = false;
+    CommandLine line("plumewake-timings",
+                     "usage: plumewake-timings [--quick] [--benchmark_...]\n"
+                     "  the time of each row with Google Benchmark (see benchmarks/report)\n"
+                     "  --quick          a few small rows\n"
+                     "  --benchmark_...  Google Benchmark's own flags\n");
+    line.flag("--quick", quick);
+    line.passOn("--benchmark_");
+    line.read(argc, argv);
     openWorkloads(quick);
     std::vector<Workload> all = workloads(quick);
     for (const Workload& workload : all) {

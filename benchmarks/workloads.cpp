@@ -124,28 +124,6 @@ void openWorkloads(bool quick) {
     useLog(true);
 }
 
-int readFlags(int argc, char** argv, const char* usage, const std::vector<std::string>& accepted,
-              std::vector<std::string>& seen) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        bool known = false;
-        for (const std::string& flag : accepted) {
-            bool prefix = !flag.empty() && flag.back() == '*';
-            known = known || (prefix ? arg.compare(0, flag.size() - 1, flag, 0, flag.size() - 1) == 0 : arg == flag);
-        }
-        if (!known) {
-            std::fprintf(stderr, "%s: unknown argument %s\n%s", argv[0], arg.c_str(), usage);
-            return 2;
-        }
-        seen.push_back(arg);
-    }
-    return -1;
-}
-
 void closeWorkloads() {
     logStream.close();
     enterDir(fs::temp_directory_path());

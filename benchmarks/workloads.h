@@ -32,12 +32,6 @@ void openWorkloads(bool quick);
 // Removes it again.
 void closeWorkloads();
 
-// A benchmark's command line: flags only, those in `accepted` (an entry ending in '*' takes every
-// flag it begins). Returns -1 to go on, with `seen` the flags given; after --help, the usage on
-// stdout and 0; for anything else, what is wrong and the usage on stderr, and 2.
-int readFlags(int argc, char** argv, const char* usage, const std::vector<std::string>& accepted,
-              std::vector<std::string>& seen);
-
 // Every row of the table; quick gives a few small ones, a check that the benchmark still runs.
 std::vector<Workload> workloads(bool quick);
 

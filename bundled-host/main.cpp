@@ -24,7 +24,7 @@
 #include "bundled-host/run_error.h"
 #include "bundled-host/scenario.h"
 #include "bundled-host/soak.h"
-#include "scripted-world/random_player.h"
+#include "command-line/command_line.h"
 #include "scripted-world/world.h"
 
 namespace fs = std::filesystem;
@@ -32,12 +32,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Options {
-    fs::path scenario;
-    fs::path plugin = "Plumewake.asi";
-    fs::path workDir;
-    fs::path transcriptFile;
+    std::string scenario;
+    std::string plugin = "Plumewake.asi";
+    std::string workDir;
+    std::string transcriptFile;
     bool check = false;
-    bool help = false;
     // The long runs instead of a scenario.
     bool soak = false;
     unsigned long long soakFrames = 0;
@@ -63,66 +62,34 @@ const char usage[] =
     "Exit status: 0 done, 1 the run failed or differs, 2 a malformed scenario or command line,\n"
     "3 a crash.\n";
 
-// A malformed command line: what is wrong with it, then the usage.
-RunError badCommandLine(const std::string& wrong) {
-    return RunError{wrong + "\n" + std::string(usage, sizeof usage - 2), exitBadInput};
-}
-
-void readOption(int argc, char** argv, int& i, Options& options) {
-    std::string arg = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (arg == "--help" || arg == "-h") {
-        options.help = true;
-    } else if (arg == "--plugin" && hasValue) {
-        options.plugin = argv[++i];
-    } else if (arg == "--workdir" && hasValue) {
-        options.workDir = argv[++i];
-    } else if (arg == "--transcript" && hasValue) {
-        options.transcriptFile = argv[++i];
-    } else if (arg == "--check") {
-        options.check = true;
-    } else if ((arg == "--soak" || arg == "--reloads" || arg == "--seed") && hasValue) {
-        std::string text = argv[++i];
-        unsigned long long value = 0;
-        if (!readWholeNumber(text, value)) {
-            throw badCommandLine(arg + " takes a whole number in decimal digits, not '" + text + "'");
-        }
-        if (arg == "--soak") {
-            options.soak = true;
-            options.soakFrames = value;
-        } else if (arg == "--reloads") {
-            options.reloads = true;
-            options.reloadCycles = value;
-        } else {
-            options.seedGiven = true;
-            options.seed = value;
-        }
-    } else if (arg.rfind("--", 0) == 0) {
-        throw badCommandLine(hasValue || arg == "--check" ? "unknown option " + arg : arg + " needs a value");
-    } else if (options.scenario.empty()) {
-        options.scenario = arg;
-    } else {
-        throw badCommandLine("one scenario only, not also " + arg);
-    }
-}
-
 Options parseOptions(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        readOption(argc, argv, i, options);
+    std::vector<std::string> scenarios;
+    unsigned long long seed = 0;
+    CommandLine line("plumewake-host", usage);
+    line.text("--plugin", options.plugin);
+    line.text("--workdir", options.workDir);
+    line.text("--transcript", options.transcriptFile);
+    line.flag("--check", options.check);
+    line.number("--soak", options.soakFrames, &options.soak);
+    line.number("--reloads", options.reloadCycles, &options.reloads);
+    line.number("--seed", seed, &options.seedGiven);
+    line.operands(scenarios);
+    line.read(argc, argv);
+    options.seed = seed;
+    if (scenarios.size() > 1) {
+        line.refuse("one scenario only, not also " + scenarios[1]);
     }
-    if (options.help) {
-        return options;
-    }
-    int modes = !options.scenario.empty() + options.soak + options.reloads;
+    options.scenario = scenarios.empty() ? "" : scenarios[0];
+    int modes = !scenarios.empty() + options.soak + options.reloads;
     if (modes != 1) {
-        throw badCommandLine(modes == 0 ? "no scenario given" : "a scenario, --soak and --reloads each run alone");
+        line.refuse(modes == 0 ? "no scenario given" : "a scenario, --soak and --reloads each run alone");
     }
     if ((options.soak || options.reloads) && (options.check || !options.transcriptFile.empty())) {
-        throw badCommandLine("--check and --transcript belong to a scenario");
+        line.refuse("--check and --transcript belong to a scenario");
     }
     if (options.seedGiven && !options.soak && !options.reloads) {
-        throw badCommandLine("--seed belongs to --soak and --reloads");
+        line.refuse("--seed belongs to --soak and --reloads");
     }
     return options;
 }
@@ -199,15 +166,16 @@ Scenario readScenarioFile(const fs::path& path) {
 // Plays the scenario, prints the transcript and the log whatever happened, then judges the run:
 // a step that failed, a breach of the host's rules, a difference from the expected files.
 int playScenario(const Options& options) {
-    Scenario scenario = readScenarioFile(options.scenario);
+    const fs::path scenarioFile = options.scenario;
+    Scenario scenario = readScenarioFile(scenarioFile);
     std::error_code ignored;
     fs::path pluginPath = fs::absolute(options.plugin, ignored);
     fs::path workDir = options.workDir;
     if (workDir.empty()) {
-        workDir = fs::temp_directory_path(ignored) / "plumewake-host" / options.scenario.stem();
+        workDir = fs::temp_directory_path(ignored) / "plumewake-host" / scenarioFile.stem();
     }
     workDir = fs::absolute(workDir, ignored);
-    fs::path scenarioPath = fs::absolute(options.scenario, ignored);
+    fs::path scenarioPath = fs::absolute(scenarioFile, ignored);
     fs::path transcriptFile = options.transcriptFile.empty() ? fs::path() : fs::absolute(options.transcriptFile, ignored);
 
     resetHost();
@@ -215,7 +183,7 @@ int playScenario(const Options& options) {
     connectScriptFiber();
     ScenarioPlayer player(scenario, pluginPath);
     activePlayer = &player;
-    scenarioName = options.scenario.filename().string();
+    scenarioName = scenarioFile.filename().string();
     std::optional<RunError> failure;
     try {
         prepareWorkDir(workDir, scenario);
@@ -259,10 +227,6 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     try {
         Options options = parseOptions(argc, argv);
-        if (options.help) {
-            std::fputs(usage, stdout);
-            return exitDone;
-        }
         return options.scenario.empty() ? playLongRun(options) : playScenario(options);
     } catch (const RunError& error) {
         report(error);

@@ -10,7 +10,8 @@ enum ExitStatus {
     exitDone = 0,
     // The run failed, broke the host's rules, or differs from what was expected.
     exitRunFailed = 1,
-    // A malformed scenario or command line, or a scenario that cannot be read.
+    // A malformed scenario or command line (refused by the shared CommandLine, with this same
+    // status), or a scenario that cannot be read.
     exitBadInput = 2,
     // The plug-in crashed the process.
     exitCrashed = 3,

@@ -432,19 +432,3 @@ std::string soakSummary(const SoakReport& report) {
     }
     return text.str();
 }
-
-bool readWholeNumber(const std::string& text, unsigned long long& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    unsigned long long result = 0;
-    for (char c : text) {
-        unsigned long long digit = static_cast<unsigned long long>(c - '0');
-        if (result > (std::numeric_limits<unsigned long long>::max() - digit) / 10) {
-            return false;
-        }
-        result = result * 10 + digit;
-    }
-    value = result;
-    return true;
-}

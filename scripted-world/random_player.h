@@ -36,9 +36,6 @@ struct SoakReport {
 // The figures, one per line, and the breaches.
 std::string soakSummary(const SoakReport& report);
 
-// A count or seed of a soak's command line: decimal digits only, within 64 bits.
-bool readWholeNumber(const std::string& text, unsigned long long& value);
-
 class RandomPlayer {
 public:
     RandomPlayer(std::uint64_t seed, std::size_t maxBreaches);

@@ -1,23 +1,21 @@
 // Runs the plug-in in the native tests for one press on and one press off, and prints what the
 // host saw and what the plug-in logged.
 #include <cstdio>
-#include <cstring>
 
+#include "command-line/command_line.h"
 #include "tests/fixture.h"
 #include "host/entry.h"
 
+namespace {
+
+const char usage[] = "usage: plumewake-demo\n"
+                     "  one press on and one press off in the native tests' host, with what the host saw\n"
+                     "  and the log; it takes no arguments\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
-        if (!help) {
-            std::fprintf(stderr, "plumewake-demo: unknown argument %s\n", argv[1]);
-        }
-        std::fputs("usage: plumewake-demo\n"
-                   "  one press on and one press off in the native tests' host, with what the host saw\n"
-                   "  and the log; it takes no arguments\n",
-                   help ? stdout : stderr);
-        return help ? 0 : 2;
-    }
+    CommandLine("plumewake-demo", usage).read(argc, argv);
     InTemporaryFolder folder("plumewake-demo");
     writeBytes("Plumewake.ini", twoColourSettings);
 

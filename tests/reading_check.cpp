@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "command-line/command_line.h"
 #include "host/platform.h"
 #include "tests/files.h"
 #include "tests/reset_state.h"
-#include "scripted-world/random_player.h"
 #include "tests/settings_generator.h"
 
 namespace {
@@ -237,11 +237,6 @@ const char usage[] =
     "Exit status: 0 done and every file agrees, 1 a disagreement or a file error, 2 a malformed\n"
     "command line.\n";
 
-int badCommandLine(const std::string& what) {
-    std::fprintf(stderr, "reading_check: %s\n%s", what.c_str(), usage);
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,31 +245,16 @@ int main(int argc, char** argv) {
 #endif
     unsigned long long seed = 0;
     unsigned long long count = 0;
-    const char* digests = nullptr;
-    const char* compare = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (arg != "--seed" && arg != "--count" && arg != "--digests" && arg != "--compare") {
-            return badCommandLine("unknown argument " + arg);
-        }
-        if (i + 1 == argc) {
-            return badCommandLine(arg + " needs a value");
-        }
-        const char* value = argv[++i];
-        if (arg == "--digests") {
-            digests = value;
-        } else if (arg == "--compare") {
-            compare = value;
-        } else if (!readWholeNumber(value, arg == "--seed" ? seed : count)) {
-            return badCommandLine(arg + " takes a whole number in decimal digits, not '" + value + "'");
-        }
+    std::string digests;
+    std::string compare;
+    CommandLine line("reading_check", usage);
+    line.number("--seed", seed);
+    line.number("--count", count);
+    line.text("--digests", digests);
+    line.text("--compare", compare);
+    line.read(argc, argv);
+    if (count == 0 || digests.empty() == compare.empty()) {
+        line.refuse("needs a count above 0 and one of --digests and --compare");
     }
-    if (count == 0 || (digests == nullptr) == (compare == nullptr)) {
-        return badCommandLine("needs a count above 0 and one of --digests and --compare");
-    }
-    return digests ? writeDigests(seed, count, digests) : compareDigests(seed, count, compare);
+    return !digests.empty() ? writeDigests(seed, count, digests.c_str()) : compareDigests(seed, count, compare.c_str());
 }

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "command-line/command_line.h"
 #include "tests/soak.h"
 
 namespace {
@@ -15,33 +16,15 @@ const char usage[] =
     "  --help      this text\n"
     "Exit status: 0 every check held, 1 a breach, 2 a malformed command line.\n";
 
-int badCommandLine(const std::string& what) {
-    std::fprintf(stderr, "plumewake-soak: %s\n%s", what.c_str(), usage);
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     unsigned long long frames = 1000000;
     unsigned long long seed = std::random_device()();
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (arg != "--frames" && arg != "--seed") {
-            return badCommandLine("unknown argument " + arg);
-        }
-        if (i + 1 == argc) {
-            return badCommandLine(arg + " needs a value");
-        }
-        std::string text = argv[++i];
-        if (!readWholeNumber(text, arg == "--frames" ? frames : seed)) {
-            return badCommandLine(arg + " takes a whole number in decimal digits, not '" + text + "'");
-        }
-    }
+    CommandLine line("plumewake-soak", usage);
+    line.number("--frames", frames);
+    line.number("--seed", seed);
+    line.read(argc, argv);
     std::printf("soak: %llu frames, seed %llu\n", frames, seed);
     std::fflush(stdout);
     SoakReport report = runSoak(seed, frames);
