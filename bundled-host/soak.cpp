@@ -135,8 +135,8 @@ struct Snapshots {
     KeptBlocks kept() const { return {keptFromStartUp(preLoad, loaded, after), pluginLeft, freesFromStartUp}; }
 };
 
-// Plumewake.log split into lines; each must end in CRLF.
-std::vector<std::string> logLines(const std::filesystem::path& file, RandomPlayer& player) {
+// Plumewake.log split into lines; a line that does not end in CRLF is a breach.
+std::vector<std::string> checkedLogLines(const std::filesystem::path& file, RandomPlayer& player) {
     std::string bytes;
     std::vector<std::string> lines;
     if (!readBytes(file, bytes)) {
@@ -208,7 +208,7 @@ std::size_t endSession(RandomPlayer& player, HMODULE module, const LongRun& run,
         player.breach("FreeLibrary unregistered the script " + std::to_string(unregistered) + " times");
     }
     hostEvents.clear();
-    player.endSession(logLines(run.workDir / "Plumewake.log", player));
+    player.endSession(checkedLogLines(run.workDir / "Plumewake.log", player));
     resetHost();
     heap.after.take();
     return left;

@@ -19,7 +19,9 @@
 
 namespace {
 
-std::string escaped(const std::string& bytes) {
+// Bytes as a digest shows them: printable ASCII as it is; the rest, the backslash and the separator
+// '|' as \xNN.
+std::string digestEscaped(const std::string& bytes) {
     std::string text;
     for (unsigned char byte : bytes) {
         if (byte < 0x20 || byte >= 0x7F || byte == '\\' || byte == '|') {
@@ -43,7 +45,7 @@ std::uint64_t hashOf(const std::string& bytes) {
 }
 
 // The log's lines, each ended by the platform's line end, joined by '|'; anything else shows escaped.
-std::string logLines(const std::string& log) {
+std::string logDigest(const std::string& log) {
 #ifdef _WIN32
     const std::string lineEnd = "\r\n";
 #else
@@ -52,10 +54,10 @@ std::string logLines(const std::string& log) {
     std::string lines;
     std::size_t start = 0;
     for (std::size_t end; (end = log.find(lineEnd, start)) != std::string::npos; start = end + lineEnd.size()) {
-        lines += (start == 0 ? "" : "|") + escaped(log.substr(start, end - start));
+        lines += (start == 0 ? "" : "|") + digestEscaped(log.substr(start, end - start));
     }
     if (start < log.size()) {
-        lines += "|<no line end>" + escaped(log.substr(start));
+        lines += "|<no line end>" + digestEscaped(log.substr(start));
     }
     return lines;
 }
@@ -99,7 +101,7 @@ Reading readFile(const std::string& bytes) {
             reading.huge += std::fabs(value) >= 1e38f;
         }
     }
-    reading.digest = reading.values + " log " + logLines(readBytes("Plumewake.log"));
+    reading.digest = reading.values + " log " + logDigest(readBytes("Plumewake.log"));
     reading.colors = smokeColors.size();
     reading.clamped = toggleControl == INT32_MAX || toggleControl == INT32_MIN;
     return reading;
@@ -183,7 +185,7 @@ int compareDigests(std::uint64_t seed, std::size_t count, const char* name) {
         }
         if (reading.values != libraryValues(text) && ++libraryDiffer <= 10) {
             std::printf("DIFFERS from the library's extraction, file %zu: %s\n  library: %s\n  native:  %s\n", i,
-                        escaped(bytes).c_str(), libraryValues(text).c_str(), reading.values.c_str());
+                        digestEscaped(bytes).c_str(), libraryValues(text).c_str(), reading.values.c_str());
         }
         std::string native = digestLine(i, bytes, reading);
         if (!std::getline(digests, windows)) {
@@ -192,7 +194,7 @@ int compareDigests(std::uint64_t seed, std::size_t count, const char* name) {
         if (windows == native) {
             ++agree;
         } else if (++differ <= 10) {
-            std::printf("DIFFERS file %zu: %s\n  windows: %s\n  native:  %s\n", i, escaped(bytes).c_str(),
+            std::printf("DIFFERS file %zu: %s\n  windows: %s\n  native:  %s\n", i, digestEscaped(bytes).c_str(),
                         windows.c_str(), native.c_str());
         }
         ctrlZ += contains(bytes, "\x1a", 1);
