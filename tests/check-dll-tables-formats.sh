@@ -13,7 +13,7 @@ chmod +x "$work/objdump"
 passed=0 failed=0
 expect() {   # expect pass|fail WHAT: runs the check on $work/tables.txt
     local outcome=pass
-    "$here/check-dll-tables.sh" "$work/objdump" Plumewake.asi >"$work/report" || outcome=fail
+    "$here/check-dll-tables.sh" "$work/objdump" Plumewake.asi "$here/../src/host/ScriptHookV.def" >"$work/report" || outcome=fail
     if [ "$outcome" = "$1" ]; then
         passed=$((passed + 1))
     else
