@@ -12,16 +12,12 @@ std::vector<std::string> concat(std::vector<std::string> first, const std::vecto
 }
 
 void resetPluginState() {
-    resetLogAndSettings();
+    // The records' destructors call natives, which are not part of any test's transcript.
     bool wasUnloaded = world.unloaded;
     std::size_t recorded = hostEvents.size();
-    for (LoopedEffect* effect : activeEffects) {
-        delete effect;
-    }
+    resetPluginGlobals();
     hostEvents.resize(recorded);
     world.unloaded = wasUnloaded;
-    activeEffects.clear();
-    lastUpdateTick = 0;
     blockAllocationsBeforeFailing = 0;
     failingBlockAllocations = 0;
 }
