@@ -32,5 +32,5 @@ for saved in "$here"/objdump-formats/*.txt; do
     grep -v 'scriptWait' "$saved" >"$work/tables.txt"
     expect fail "$release without scriptWait"
 done
-echo "$passed passed, $failed failed"
+echo "dll_tables_formats: $passed checks held, $failed failed"
 [ $failed -eq 0 ]

@@ -44,5 +44,5 @@ if grep -q "The Export Tables" <<<"$tables"; then
     [ "$counts" = "00000000 00000000 " ] || fail "export counts are: $counts"
 fi
 
-[ $status -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
+[ $status -eq 0 ] && echo "dll_tables: held" || echo "dll_tables: FAILED"
 exit $status

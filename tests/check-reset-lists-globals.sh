@@ -13,15 +13,15 @@ globals=$("$nm" -C --defined-only "$@" |
     awk '{ for (i = 1; i < NF; i++) if ($i ~ /^[BbDdCGSs]$/) {
                name = $(i + 1); for (j = i + 2; j <= NF; j++) name = name " " $j; print name; break } }' |
     sort -u)
-[ -n "$globals" ] || { echo "FAILED: nm listed no global of the plug-in's libraries"; echo "0 passed, 1 failed"; exit 1; }
+[ -n "$globals" ] || { echo "FAILED: nm listed no global of the plug-in's libraries"; echo "reset_state: FAILED"; exit 1; }
 missing=""
 while IFS= read -r name; do
     grep -qwF -- "$name" "$reset" || missing="$missing '$name'"
 done <<<"$globals"
 if [ -n "$missing" ]; then
     echo "FAILED: globals of src/ not reset by $reset:$missing"
-    echo "0 passed, 1 failed"
+    echo "reset_state: FAILED"
     exit 1
 fi
 echo "reset_state: each of the $(wc -l <<<"$globals") globals is reset: $(tr '\n' ' ' <<<"$globals")"
-echo "1 passed, 0 failed"
+echo "reset_state: held"

@@ -122,7 +122,7 @@ protected:
 TEST_F(Faults, CleanRunIsTheReference) {
     loadAndStart();
     expectFullToggle(toggleOnAndOff());
-    EXPECT_EQ(logLines(), cleanLog);
+    EXPECT_LINES(logLines(), cleanLog);
     expectStillRunningAndClean();
 }
 
@@ -241,7 +241,7 @@ TEST_P(FaultsNoSettings, PressesAreRecognisedAndStartNothing) {
     }
     Toggle toggle = toggleOnAndOff();
     EXPECT_EQ(toggle.startedByFirstPress, 0u);
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"control toggle smoke 0", "before read colors",
+    EXPECT_LINES(logLines(), (std::vector<std::string>{"control toggle smoke 0", "before read colors",
                                                     "control pressed", "control pressed"}));
     expectStillRunningAndClean();
 }
@@ -257,7 +257,7 @@ TEST_F(Faults, EveryTextBlockFails) {
     Toggle toggle = toggleOnAndOff();
     EXPECT_EQ(toggle.startedByFirstPress, 1u);
     EXPECT_EQ(toggle.liveAfterSecondPress, 0u);
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"", "before read colors", "", "", "control pressed", "", "",
+    EXPECT_LINES(logLines(), (std::vector<std::string>{"", "before read colors", "", "", "control pressed", "", "",
                                                     "started particle fx", "set color", "", "control pressed",
                                                     "removing smoke"}));
     EXPECT_EQ(formatBuffer, nullptr);
@@ -303,7 +303,7 @@ TEST_P(FaultsOneBlock, FailsAndOnlyItsLineOrItsBoneIsMissing) {
     } else if (row.started == 1) {
         expected.erase(expected.begin() + 10, expected.begin() + 13);
     }
-    EXPECT_EQ(logLines(), expected);
+    EXPECT_LINES(logLines(), expected);
     const std::vector<std::string> lookups = {"exhaust", "exhaust_2"};
     EXPECT_EQ(boneLookups(), std::vector<std::string>(lookups.begin(), lookups.begin() + row.started));
     expectStillRunningAndClean();
@@ -325,7 +325,7 @@ TEST_F(Faults, HostAnswersZeroToEveryNative) {
             EXPECT_TRUE(label == "playerCharacter" || label == "vehicleOfCharacter") << describe(event);
         }
     }
-    EXPECT_EQ(logLines(), (std::vector<std::string>(cleanLog.begin(), cleanLog.begin() + 4)));
+    EXPECT_LINES(logLines(), (std::vector<std::string>(cleanLog.begin(), cleanLog.begin() + 4)));
     expectStillRunningAndClean();
 }
 
@@ -347,7 +347,7 @@ TEST_F(Faults, HostAnswersZeroForAWhileWithSmokeOn) {
     step();
     step();
     EXPECT_EQ(world.liveEffects.size(), 0u);
-    EXPECT_EQ(logLines(), cleanLog);
+    EXPECT_LINES(logLines(), cleanLog);
     expectStillRunningAndClean();
 }
 
@@ -363,8 +363,8 @@ TEST_P(FaultsUpperHalf, OfEveryResultChangesNothing) {
     loadAndStart();
     Toggle toggle = toggleOnAndOff();
     expectFullToggle(toggle);
-    EXPECT_EQ(transcript(), cleanTranscript);
-    EXPECT_EQ(logLines(), cleanLog);
+    EXPECT_LINES(transcript(), cleanTranscript);
+    EXPECT_LINES(logLines(), cleanLog);
     expectStillRunningAndClean();
 }
 

@@ -64,6 +64,13 @@ std::vector<std::string> transcriptFrom(std::size_t from);
 // The bone names the host was asked for, in order.
 std::vector<std::string> boneLookups();
 
+// For EXPECT_LINES: passes when both lists are equal, else names the first line that differs
+// with a few lines around it on both sides.
+::testing::AssertionResult sameLines(const char* actualText, const char* expectedText,
+                                     const std::vector<std::string>& actual,
+                                     const std::vector<std::string>& expected);
+#define EXPECT_LINES(actual, expected) EXPECT_PRED_FORMAT2(sameLines, actual, expected)
+
 // A table row's text as a test name: letters and digits kept, a minus sign spelled out, every
 // other run of characters one underscore. For INSTANTIATE_TEST_SUITE_P:
 //     [](const auto& row) { return testName(row.param.what); }

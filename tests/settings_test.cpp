@@ -15,7 +15,7 @@ TEST_P(SettingsFile, GivesTheControlTheGroupsAndTheLogLines) {
     readSettings();
     EXPECT_EQ(toggleControl, row.control);
     EXPECT_EQ(storedColors(), row.colors);
-    EXPECT_EQ(logLines(), expectedLogLines(row));
+    EXPECT_LINES(logLines(), expectedLogLines(row));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsFile, testing::ValuesIn(settingsCases()),

@@ -49,7 +49,7 @@ TEST_F(Smoke, TypicalEventStartsOneColouredEffectPerBoneBeforeTheScriptYields) {
     start();
     std::size_t mark = hostEvents.size();
     press();
-    EXPECT_EQ(transcriptFrom(mark),
+    EXPECT_LINES(transcriptFrom(mark),
               (std::vector<std::string>{
                   "playerCharacter() -> 1",
                   "vehicleOfCharacter(1, 0) -> 7",
@@ -73,7 +73,7 @@ TEST_F(Smoke, TypicalEventStartsOneColouredEffectPerBoneBeforeTheScriptYields) {
               }));
     std::vector<std::string> log = concat(twoColourStartLog, twoExhaustPressLog);
     log.insert(log.begin() + 7, "loading particle fx"); // after "check bone index 3": the first start loads
-    EXPECT_EQ(logLines(), log);
+    EXPECT_LINES(logLines(), log);
     ASSERT_EQ(activeEffects.size(), 2u);
     EXPECT_EQ(activeEffects[0]->handle, 100);
     EXPECT_EQ(activeEffects[1]->handle, 101);
@@ -99,7 +99,7 @@ TEST_F(Smoke, DecisionsComeOnlyMoreThan200MsAfterTheLastOne) {
             expected.insert(expected.end() - 1, {"isControlJustPressed(0, 86) -> 2",
                                                  "isControlPressed(0, 86) -> 0"});
         }
-        EXPECT_EQ(transcriptFrom(mark), expected);
+        EXPECT_LINES(transcriptFrom(mark), expected);
         EXPECT_EQ(clockReads, row.decides ? 2u : 1u);
     }
 }
@@ -111,7 +111,7 @@ TEST_F(Smoke, NextIntervalCountsFromAFreshReadingTakenAfterTheComparison) {
     world.clock = 1205;
     std::size_t mark = hostEvents.size();
     step();
-    EXPECT_EQ(transcriptFrom(mark), idleFrame);
+    EXPECT_LINES(transcriptFrom(mark), idleFrame);
     decide(1);
     EXPECT_EQ(transcriptFrom(mark).size(), 3u + 5u);
 }
@@ -179,7 +179,7 @@ TEST_F(Smoke, PressWhileSmokingRemovesEachRecordWithAYieldAfterIt) {
     smokeOn();
     std::size_t mark = hostEvents.size();
     press();
-    EXPECT_EQ(transcriptFrom(mark), (std::vector<std::string>{
+    EXPECT_LINES(transcriptFrom(mark), (std::vector<std::string>{
                                         "playerCharacter() -> 1", "vehicleOfCharacter(1, 0) -> 7",
                                         "isControlJustPressed(0, 86) -> 1", "stopLooped(100, 0) -> 0",
                                         "removeParticleFx(100, 0) -> 0",
@@ -189,14 +189,14 @@ TEST_F(Smoke, PressWhileSmokingRemovesEachRecordWithAYieldAfterIt) {
 
     mark = hostEvents.size();
     step();
-    EXPECT_EQ(transcriptFrom(mark),
+    EXPECT_LINES(transcriptFrom(mark),
               (std::vector<std::string>{"stopLooped(101, 0) -> 0", "removeParticleFx(101, 0) -> 0",
                                         "removeParticleFxFromEntity(7) -> 0", "wait 0"}));
     EXPECT_EQ(activeEffects.size(), 2u) << "suspended after the last record, still inside the removal";
 
     mark = hostEvents.size();
     step();
-    EXPECT_EQ(transcriptFrom(mark), std::vector<std::string>{"wait 0"}) << "the loop's own yield";
+    EXPECT_LINES(transcriptFrom(mark), std::vector<std::string>{"wait 0"}) << "the loop's own yield";
     EXPECT_TRUE(activeEffects.empty());
 }
 
@@ -232,7 +232,7 @@ TEST_F(Smoke, OnFootNothingChangesAndTheSameVehicleKeepsTheSmoke) {
     world.justPressed = 1;
     std::size_t mark = hostEvents.size();
     decide();
-    EXPECT_EQ(transcriptFrom(mark), (std::vector<std::string>{"playerCharacter() -> 1",
+    EXPECT_LINES(transcriptFrom(mark), (std::vector<std::string>{"playerCharacter() -> 1",
                                                               "vehicleOfCharacter(1, 0) -> 0", "wait 0"}));
     EXPECT_EQ(lastUpdateTick, world.clock) << "the decision was taken, and the interval restarts";
     world.justPressed = 0;
@@ -319,7 +319,7 @@ TEST_F(Smoke, AnEffectTheHostRefusedIsListedButNeitherColouredNorRemoved) {
     press();
     step();
     step();
-    EXPECT_EQ(transcriptFrom(mark), (std::vector<std::string>{
+    EXPECT_LINES(transcriptFrom(mark), (std::vector<std::string>{
                                         "playerCharacter() -> 1", "vehicleOfCharacter(1, 0) -> 7",
                                         "isControlJustPressed(0, 86) -> 1", "wait 0",
                                         "stopLooped(0, 0) -> 0", "removeParticleFx(0, 0) -> 0",
@@ -331,7 +331,7 @@ TEST_F(Smoke, UnloadWhileSmokingCallsNoNative) {
     smokeOn();
     std::size_t mark = hostEvents.size();
     DllMain(testModule, DLL_PROCESS_DETACH, nullptr);
-    EXPECT_EQ(transcriptFrom(mark), std::vector<std::string>{"unregister 0x7FF612340000"});
+    EXPECT_LINES(transcriptFrom(mark), std::vector<std::string>{"unregister 0x7FF612340000"});
     EXPECT_EQ(activeEffects.size(), 2u);
 }
 
