@@ -1,4 +1,5 @@
 #include "scripted-world/random_player.h"
+#include "tests/log_lines.h"
 
 #include <algorithm>
 #include <iterator>
@@ -466,14 +467,14 @@ void RandomPlayer::endSession(const std::vector<std::string>& logLines) {
     }
     report.effectsStarted += world.effectsStarted;
     report.effectsRemoved += world.effectsRemoved;
-    auto countOf = [&logLines](const char* text) {
+    auto countOf = [&logLines](const std::string& text) {
         return static_cast<unsigned long long>(std::count(logLines.begin(), logLines.end(), text));
     };
-    if (countOf("control pressed") != sessionPresses_) {
-        breach("the log shows " + std::to_string(countOf("control pressed")) + " presses, the player made " +
+    if (countOf(logText::pressed) != sessionPresses_) {
+        breach("the log shows " + std::to_string(countOf(logText::pressed)) + " presses, the player made " +
                std::to_string(sessionPresses_));
     }
-    if (countOf("removing smoke on wrong vehicle") != sessionWrongVehicle_) {
+    if (countOf(logText::removingOnWrongVehicle) != sessionWrongVehicle_) {
         breach("the log shows a different number of removals on a wrong vehicle");
     }
     ++report.sessions;

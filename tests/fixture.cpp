@@ -1,5 +1,6 @@
 #include "tests/fixture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -53,6 +54,12 @@ void resetPluginState() {
     text << "  actual:\n";
     show(text, actual, from);
     return failure << text.str();
+}
+
+std::size_t indexOf(const std::vector<std::string>& lines, const std::string& line) {
+    auto found = std::find(lines.begin(), lines.end(), line);
+    EXPECT_NE(found, lines.end()) << "no line \"" << line << "\"";
+    return static_cast<std::size_t>(found - lines.begin());
 }
 
 std::vector<std::string> logLines() {

@@ -57,7 +57,7 @@ TEST_F(PlugInTest, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedBy
     std::vector<std::string> expected = {"register 0x7FF612340000"};
     expected.insert(expected.end(), decision.begin(), decision.end());
     EXPECT_LINES(transcript(), expected);
-    EXPECT_LINES(logLines(), (std::vector<std::string>{"control toggle smoke 0", "before read colors"}));
+    EXPECT_LINES(logLines(), logText::startUp(0, {}));
 
     std::size_t mark = hostEvents.size();
     step();

@@ -72,7 +72,9 @@ TEST_F(Smoke, TypicalEventStartsOneColouredEffectPerBoneBeforeTheScriptYields) {
                   "wait 0",
               }));
     std::vector<std::string> log = concat(twoColourStartLog, twoExhaustPressLog);
-    log.insert(log.begin() + 7, "loading particle fx"); // after "check bone index 3": the first start loads
+    // The first start loads the asset, after its bone is found.
+    log.insert(log.begin() + static_cast<std::ptrdiff_t>(indexOf(log, logText::checkBoneIndex(3)) + 1),
+               logText::loadingEffects);
     EXPECT_LINES(logLines(), log);
     ASSERT_EQ(activeEffects.size(), 2u);
     EXPECT_EQ(activeEffects[0]->handle, 100);
@@ -146,7 +148,7 @@ TEST_P(SmokeControl, OnlyAnAnswerOfExactlyOneIsAPress) {
     decide();
     EXPECT_EQ(transcriptFrom(mark).size(), 3u + row.controlNatives);
     EXPECT_EQ(newLogLines(),
-              row.press ? std::vector<std::string>{"control pressed"} : std::vector<std::string>{});
+              row.press ? std::vector<std::string>{logText::pressed} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SmokeControl, testing::ValuesIn(controlRows),
@@ -184,7 +186,7 @@ TEST_F(Smoke, PressWhileSmokingRemovesEachRecordWithAYieldAfterIt) {
                                         "isControlJustPressed(0, 86) -> 1", "stopLooped(100, 0) -> 0",
                                         "removeParticleFx(100, 0) -> 0",
                                         "removeParticleFxFromEntity(7) -> 0", "wait 0"}));
-    EXPECT_EQ(newLogLines(), (std::vector<std::string>{"control pressed", "removing smoke"}));
+    EXPECT_EQ(newLogLines(), (std::vector<std::string>{logText::pressed, logText::removing}));
     EXPECT_EQ(activeEffects.size(), 2u) << "the list is emptied only after the last record";
 
     mark = hostEvents.size();
@@ -216,7 +218,7 @@ TEST_F(Smoke, AnotherVehicleRemovesTheSmokeWithoutReadingTheControl) {
                          "removeParticleFx(100, 0) -> 0", "removeParticleFxFromEntity(7) -> 0", "wait 0",
                          "stopLooped(101, 0) -> 0", "removeParticleFx(101, 0) -> 0",
                          "removeParticleFxFromEntity(7) -> 0", "wait 0", "wait 0"}));
-    EXPECT_EQ(newLogLines(), std::vector<std::string>{"removing smoke on wrong vehicle"});
+    EXPECT_EQ(newLogLines(), std::vector<std::string>{logText::removingOnWrongVehicle});
     EXPECT_TRUE(activeEffects.empty());
 
     // The control is read again at the next decision, on the new vehicle.
@@ -256,20 +258,20 @@ struct StartLoopRow {
 
 const StartLoopRow startLoopRows[] = {
     {"no exhaust bone", {{"exhaust_2", 4}}, twoColourSettings, {"exhaust"},
-     {"control pressed", "check bone for exhaust 0"}, {}},
+     {logText::pressed, logText::checkBoneFor(0)}, {}},
     {"three colours, two bones", {{"exhaust", 3}, {"exhaust_2", 4}, {"exhaust_1", 9}},
      twoColourSettings + "1 1 1 1\n", {"exhaust", "exhaust_2", "exhaust_3"},
-     concat(twoExhaustPressLog, {"check bone for exhaust 2"}), {3, 4}},
+     concat(twoExhaustPressLog, {logText::checkBoneFor(2)}), {3, 4}},
     {"bone index 0 is a bone", {{"exhaust", 0}}, "86 1 2 3 4\n", {"exhaust"},
-     {"control pressed", "check bone for exhaust 0", "check bone index 0", "started particle fx",
-      "set color"},
+     {logText::pressed, logText::checkBoneFor(0), logText::checkBoneIndex(0), logText::started,
+      logText::colored},
      {0}},
     // Only -1 means missing: a host may answer another negative index, and that is a bone.
     {"bone index -2 is a bone", {{"exhaust", -2}}, "86 1 2 3 4\n", {"exhaust"},
-     {"control pressed", "check bone for exhaust 0", "check bone index 4294967294", "started particle fx",
-      "set color"},
+     {logText::pressed, logText::checkBoneFor(0), logText::checkBoneIndex(4294967294), logText::started,
+      logText::colored},
      {-2}},
-    {"no colours", {{"exhaust", 3}}, "86\n", {}, {"control pressed"}, {}},
+    {"no colours", {{"exhaust", 3}}, "86\n", {}, {logText::pressed}, {}},
 };
 
 class SmokeStartLoop : public Smoke, public testing::WithParamInterface<StartLoopRow> {};
