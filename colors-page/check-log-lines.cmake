@@ -1,38 +1,37 @@
-# Fails when the page's copy of the start-up's log formats (logFormats in reader.js) differs from
-# the texts the plug-in writes: the control line and the marker in the settings reader, the colour
-# line in the log's formatter.
+# Fails when the page's copy of the start-up's log formats (logFormats in reader.js) differs, line
+# for line, from what the plug-in's settings reader writes: each logValue and logLine text of
+# settings.cpp in order, and logColor's format from log.cpp.
 # Usage: cmake -DREADER=reader.js -DSETTINGS=settings.cpp -DLOG=log.cpp -P check-log-lines.cmake
 file(READ ${SETTINGS} settings_source)
 file(READ ${LOG} log_source)
 file(READ ${READER} reader_source)
 
-# The first string literal given to CALL( in TEXT.
-function(first_literal text call out)
-    string(REGEX MATCH "${call}\\(\"([^\"]*)\"" found "${text}")
-    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-endfunction()
-
-first_literal("${settings_source}" "logValue" plugin_control)
-first_literal("${settings_source}" "logLine" plugin_before_colors)
 string(REGEX MATCH "\"(color [^\"]*)\"" found "${log_source}")
-set(plugin_color "${CMAKE_MATCH_1}")
-
-set(failed "")
-foreach(pair "control;${plugin_control}" "beforeColors;${plugin_before_colors}" "color;${plugin_color}")
-    list(GET pair 0 key)
-    list(GET pair 1 expected)
-    if(expected STREQUAL "")
-        string(APPEND failed "\n  ${key}: no such text found in the plug-in's source")
-        continue()
-    endif()
-    string(REGEX MATCH "\n *${key}: \"([^\"]*)\"" found "${reader_source}")
-    if(NOT found)
-        string(APPEND failed "\n  ${key}: missing from logFormats in ${READER}")
-    elseif(NOT CMAKE_MATCH_1 STREQUAL expected)
-        string(APPEND failed "\n  ${key}: the page has \"${CMAKE_MATCH_1}\", the plug-in writes \"${expected}\"")
+set(color_format "${CMAKE_MATCH_1}")
+set(plugin "")
+string(REGEX MATCHALL "(logValue|logLine)\\(\"[^\"]*\"|logColor\\(" calls "${settings_source}")
+foreach(call IN LISTS calls)
+    if(call STREQUAL "logColor(")
+        list(APPEND plugin "${color_format}")
+    else()
+        string(REGEX REPLACE "^[A-Za-z]+\\(\"(.*)\"$" "\\1" text "${call}")
+        list(APPEND plugin "${text}")
     endif()
 endforeach()
-if(failed)
-    message(FATAL_ERROR "The colour page's log lines differ from the plug-in's:${failed}\n"
-                        "Change logFormats in colors-page/reader.js to the plug-in's text.")
+
+string(REGEX MATCH "const logFormats = {([^}]*)}" found "${reader_source}")
+string(REGEX MATCHALL "\n *[A-Za-z]+: \"[^\"]*\"" entries "${CMAKE_MATCH_1}")
+set(page "")
+foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^\n *[A-Za-z]+: \"(.*)\"$" "\\1" text "${entry}")
+    list(APPEND page "${text}")
+endforeach()
+
+if(NOT page STREQUAL plugin)
+    string(REPLACE ";" "\n    " plugin_lines "${plugin}")
+    string(REPLACE ";" "\n    " page_lines "${page}")
+    message(FATAL_ERROR "The colour page's log lines differ from the plug-in's start-up lines.\n"
+                        "  the plug-in writes (${SETTINGS}, ${LOG}):\n    ${plugin_lines}\n"
+                        "  logFormats in ${READER} has:\n    ${page_lines}\n"
+                        "Make logFormats and logLines in colors-page/reader.js follow the plug-in.")
 endif()
