@@ -36,4 +36,13 @@ inline std::vector<std::string> startUp(std::int32_t controlId, const std::vecto
     return lines;
 }
 
+// The lines as the checker's report shows them: each indented by four spaces, on a line of its own.
+inline std::string asReportLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += "    " + line + "\n";
+    }
+    return text;
+}
+
 } // namespace logText
