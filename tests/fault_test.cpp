@@ -242,8 +242,7 @@ TEST_P(FaultsNoSettings, PressesAreRecognisedAndStartNothing) {
     }
     Toggle toggle = toggleOnAndOff();
     EXPECT_EQ(toggle.startedByFirstPress, 0u);
-    EXPECT_LINES(logLines(), (std::vector<std::string>{logText::control(0), logText::beforeColors,
-                                                    logText::pressed, logText::pressed}));
+    EXPECT_LINES(logLines(), concat(logText::startUp(0, {}), {logText::pressed, logText::pressed}));
     expectStillRunningAndClean();
 }
 
@@ -258,9 +257,16 @@ TEST_F(Faults, EveryTextBlockFails) {
     Toggle toggle = toggleOnAndOff();
     EXPECT_EQ(toggle.startedByFirstPress, 1u);
     EXPECT_EQ(toggle.liveAfterSecondPress, 0u);
-    EXPECT_LINES(logLines(), (std::vector<std::string>{"", logText::beforeColors, "", "", logText::pressed, "", "",
-                                                    logText::started, logText::colored, "", logText::pressed,
-                                                    logText::removing}));
+    // The second start ends at its bone's name; every formatted line is empty.
+    std::vector<std::string> expected = concat(twoColourStartLog, twoExhaustPressLog);
+    expected.resize(indexOf(expected, logText::checkBoneIndex(4)));
+    expected = concat(expected, {logText::pressed, logText::removing});
+    for (std::string& line : expected) {
+        if (!logText::isPlainLine(line)) {
+            line.clear();
+        }
+    }
+    EXPECT_LINES(logLines(), expected);
     EXPECT_EQ(formatBuffer, nullptr);
     expectStillRunningAndClean();
 }

@@ -29,6 +29,17 @@ inline const std::string colored = "set color";
 inline const std::string removing = "removing smoke";
 inline const std::string removingOnWrongVehicle = "removing smoke on wrong vehicle";
 
+// The lines written as they are, without a formatting block; every other line is formatted.
+inline bool isPlainLine(const std::string& line) {
+    for (const std::string* plain : {&beforeColors, &pressed, &loadingEffects, &started, &colored, &removing,
+                                     &removingOnWrongVehicle}) {
+        if (line == *plain) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The start-up: the control line, the marker, then one line per colour group read.
 inline std::vector<std::string> startUp(std::int32_t controlId, const std::vector<std::string>& colorLines) {
     std::vector<std::string> lines = {control(controlId), beforeColors};
