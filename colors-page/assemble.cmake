@@ -1,6 +1,6 @@
 # Writes OUT: page.html with the style sheet and the scripts of SOURCE put inline, one file that
 # needs nothing beside it.
-foreach(part style.css reader.js page.js)
+foreach(part style.css reader.js repair.js page.js)
     file(READ ${SOURCE}/${part} content)
     string(REPLACE "." "_" name ${part})
     set(${name} "${content}")

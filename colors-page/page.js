@@ -316,32 +316,75 @@
 
     // ---- Opening ----
 
-    // What the plug-in makes of the file: where reading stopped, then the checker's whole report.
-    function showOpened(name, result) {
-        const parts = [];
+    // What the plug-in makes of the file: its name's headline, where reading stopped, then the
+    // checker's whole report.
+    function stopLine(result) {
         if (result.stop && result.stop.at === "text") {
-            parts.push(element("p", { class: "stop", id: "open-stop" },
-                `Reading stops at line ${result.stop.line}, column ${result.stop.column}: ${result.stop.why}`));
-        } else if (result.stop) {
-            parts.push(element("p", { class: "stop", id: "open-stop" }, `Reading stops at the end of the file: ${result.stop.why}`));
-        } else {
-            parts.push(element("p", { id: "open-stop" }, "The plug-in uses every number in this file."));
+            return `Reading stops at line ${result.stop.line}, column ${result.stop.column}: ${result.stop.why}`;
         }
-        parts.push(element("pre", { class: "report", id: "open-text" }, result.report));
-        parts.push(element("p", {}, "The settings above are now what the plug-in will use; saving writes them back cleanly."));
-        $("open-report").replaceChildren(...parts);
+        return result.stop ? `Reading stops at the end of the file: ${result.stop.why}` : "";
     }
 
-    async function openFile(file) {
-        const bytes = new Uint8Array(await file.arrayBuffer());
-        const result = plumewake.read(bytes, file.name);
+    function putInFields(result) {
         state.control = { text: String(result.control), value: result.control };
         controlInput.value = state.control.text;
         controlInput.setAttribute("aria-invalid", "false");
         $("control-error").hidden = true;
         state.groups = result.groups.map(makeGroup);
         renderGroups();
-        showOpened(file.name, result);
+    }
+
+    const latin1 = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join("");
+
+    // A file the plug-in reads only in part never replaces the settings above: that would lose
+    // what the player wrote. Repair keeps every number, or says why it cannot.
+    function showOpened(name, bytes, result) {
+        const whole = result.stop === null;
+        const parts = [element("p", { class: whole ? "" : "stop", id: "open-stop" },
+            `${name}: ${result.headline}${whole ? "" : " " + stopLine(result)}`)];
+        parts.push(element("pre", { class: "report", id: "open-text" }, result.report));
+        if (whole) {
+            putInFields(result);
+            parts.push(element("p", { id: "open-kept" },
+                "The settings above are now this file's, every number of it; saving writes them back cleanly."));
+        } else {
+            const groups = result.groups.length;
+            parts.push(element("p", { id: "open-kept" },
+                `Your settings above are unchanged: of this file the plug-in would keep only control ${result.control} ` +
+                `and ${groups === 0 ? "no" : groups} colour group${groups === 1 || groups === 0 ? "" : "s"}, and the rest ` +
+                "would be lost. Repair turns what you wrote into a file the plug-in reads whole, and shows each change first."));
+            const button = element("button", { type: "button", id: "repair" }, "Repair");
+            button.addEventListener("click", () => repairOpened(bytes));
+            parts.push(button, element("div", { id: "repair-report", role: "status", "aria-live": "polite" }));
+        }
+        $("open-report").replaceChildren(...parts);
+    }
+
+    function repairOpened(bytes) {
+        const repair = plumewakeRepair.repair(latin1(bytes));
+        const parts = [];
+        if (repair.changes.length > 0) {
+            parts.push(element("p", {}, "The repairs, in the file's order:"),
+                element("ul", { id: "repair-changes" }, ...repair.changes.map((change) => element("li", {}, change))));
+        }
+        if (!repair.written) {
+            parts.push(element("p", { class: "stop", id: "repair-outcome" },
+                `Nothing can be repaired without losing a number you wrote: ${repair.refusal} Correct the file by ` +
+                "hand and open it again; your settings above are unchanged."));
+        } else {
+            const result = plumewake.read(repair.bytes);
+            putInFields(result);
+            parts.push(element("p", { id: "repair-outcome" },
+                "The repaired settings are above, with the preview and the log lines; Save writes them. " +
+                "The repaired file, as the plug-in will read it:"),
+            element("pre", { class: "report", id: "repair-text" }, result.report));
+        }
+        $("repair-report").replaceChildren(...parts);
+    }
+
+    async function openFile(file) {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        showOpened(file.name, bytes, plumewake.read(bytes, file.name));
     }
 
     $("open").addEventListener("change", (event) => {
