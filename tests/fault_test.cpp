@@ -349,7 +349,7 @@ TEST_P(FaultsOneBlock, FailsAndOnlyItsLineOrItsBoneIsMissing) {
     }
     EXPECT_LINES(logLines(), expected);
     const std::vector<std::string> lookups = {"exhaust", "exhaust_2"};
-    EXPECT_EQ(boneLookups(), std::vector<std::string>(lookups.begin(), lookups.begin() + row.started));
+    EXPECT_LINES(boneLookups(), std::vector<std::string>(lookups.begin(), lookups.begin() + row.started));
     expectStillRunningAndClean();
 }
 

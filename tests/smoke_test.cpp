@@ -147,7 +147,7 @@ TEST_P(SmokeControl, OnlyAnAnswerOfExactlyOneIsAPress) {
     world.pressed = row.pressed;
     decide();
     EXPECT_EQ(transcriptFrom(mark).size(), 3u + row.controlNatives);
-    EXPECT_EQ(newLogLines(),
+    EXPECT_LINES(newLogLines(),
               row.press ? std::vector<std::string>{logText::pressed} : std::vector<std::string>{});
 }
 
@@ -186,7 +186,7 @@ TEST_F(Smoke, PressWhileSmokingRemovesEachRecordWithAYieldAfterIt) {
                                         "isControlJustPressed(0, 86) -> 1", "stopLooped(100, 0) -> 0",
                                         "removeParticleFx(100, 0) -> 0",
                                         "removeParticleFxFromEntity(7) -> 0", "wait 0"}));
-    EXPECT_EQ(newLogLines(), (std::vector<std::string>{logText::pressed, logText::removing}));
+    EXPECT_LINES(newLogLines(), (std::vector<std::string>{logText::pressed, logText::removing}));
     EXPECT_EQ(activeEffects.size(), 2u) << "the list is emptied only after the last record";
 
     mark = hostEvents.size();
@@ -213,12 +213,12 @@ TEST_F(Smoke, AnotherVehicleRemovesTheSmokeWithoutReadingTheControl) {
     step();
     step();
     std::vector<std::string> calls = transcriptFrom(mark);
-    EXPECT_EQ(calls, (std::vector<std::string>{
+    EXPECT_LINES(calls, (std::vector<std::string>{
                          "playerCharacter() -> 1", "vehicleOfCharacter(1, 0) -> 8", "stopLooped(100, 0) -> 0",
                          "removeParticleFx(100, 0) -> 0", "removeParticleFxFromEntity(7) -> 0", "wait 0",
                          "stopLooped(101, 0) -> 0", "removeParticleFx(101, 0) -> 0",
                          "removeParticleFxFromEntity(7) -> 0", "wait 0", "wait 0"}));
-    EXPECT_EQ(newLogLines(), std::vector<std::string>{logText::removingOnWrongVehicle});
+    EXPECT_LINES(newLogLines(), std::vector<std::string>{logText::removingOnWrongVehicle});
     EXPECT_TRUE(activeEffects.empty());
 
     // The control is read again at the next decision, on the new vehicle.
@@ -241,7 +241,7 @@ TEST_F(Smoke, OnFootNothingChangesAndTheSameVehicleKeepsTheSmoke) {
     world.vehicle = 7;
     decide();
     EXPECT_EQ(activeEffects.size(), 2u);
-    EXPECT_EQ(newLogLines(), std::vector<std::string>{});
+    EXPECT_LINES(newLogLines(), std::vector<std::string>{});
 }
 
 // A press on vehicle 7 with these bones and settings: the start loop, and the press that removes
@@ -281,8 +281,8 @@ TEST_P(SmokeStartLoop, EndsAtTheFirstMissingBoneAndTheNextPressRemovesWhatItStar
     start(row.settings);
     world.bones[7] = row.bones;
     press();
-    EXPECT_EQ(boneLookups(), row.lookups);
-    EXPECT_EQ(newLogLines(), row.log);
+    EXPECT_LINES(boneLookups(), row.lookups);
+    EXPECT_LINES(newLogLines(), row.log);
     std::vector<std::int32_t> started;
     for (const HostEvent& event : hostEvents) {
         if (nativeLabel(event.hash) == "startLoopedOnEntityBone") {
@@ -307,7 +307,7 @@ TEST_F(Smoke, AnEffectTheHostRefusedIsListedButNeitherColouredNorRemoved) {
     world.effectHandles = {-1, 0};
     start();
     press();
-    EXPECT_EQ(newLogLines(), twoExhaustPressLog);
+    EXPECT_LINES(newLogLines(), twoExhaustPressLog);
     std::vector<std::string> colours;
     for (const std::string& line : transcript()) {
         if (line.rfind("setLoopedColor", 0) == 0) {
