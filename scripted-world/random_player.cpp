@@ -1,11 +1,12 @@
 #include "scripted-world/random_player.h"
-#include "tests/log_lines.h"
 
 #include <algorithm>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <sstream>
+
+#include "tests/log_lines.h"
 
 namespace {
 
