@@ -6,6 +6,8 @@
 #include <locale>
 #include <sstream>
 
+#include "settings/number_reading.h"
+
 namespace {
 
 const std::locale& classic() {
@@ -65,7 +67,7 @@ int numbersInLine(const std::string& line) {
     int count = 0;
     for (std::string item; items >> item; ++count) {
         std::istringstream number(item);
-        number.imbue(classic());
+        number.imbue(settingsLocale());
         float value = 0;
         if (!(number >> value) || number.peek() != std::char_traits<char>::eof()) {
             return -1;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "settings/number_reading.h"
 #include "settings/settings.h"
 #include "tools/check/advice.h"
 #include "tools/check/reading.h"
@@ -47,7 +48,7 @@ bool numbersFollow(const std::string& text, std::size_t position) {
     rest >> item;
     while (rest >> item) {
         std::istringstream number(item);
-        number.imbue(std::locale::classic());
+        number.imbue(settingsLocale());
         float value = 0;
         if (number >> value) {
             return true;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "log/log.h"
+#include "settings/number_reading.h"
 #include "tests/reset_state.h"
 
 namespace {
@@ -46,7 +47,7 @@ bool isSpace(char c) {
 Trace traceExtractions(const std::string& text) {
     Trace trace;
     std::istringstream in(text);
-    in.imbue(std::locale::classic());
+    in.imbue(settingsLocale());
     auto position = [&] {
         const std::streamoff at = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
         return at < 0 ? text.size() : static_cast<std::size_t>(at);
