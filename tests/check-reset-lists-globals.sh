@@ -9,11 +9,12 @@ nm=$1
 reset=$2
 shift 2
 # The name is everything after the one-letter type: B/b zeroed, D/d initialised, C common. Names
-# that start with "__" or hold a dot are the compiler's own (the sanitizers' metadata, say).
+# that start with "__" or hold a dot are the compiler's own (the sanitizers' metadata, say), and
+# so are a class's vtable and type information, which hold no state.
 globals=$("$nm" -C --defined-only "$@" |
     awk '{ for (i = 1; i < NF; i++) if ($i ~ /^[BbDdCGSs]$/) {
                name = $(i + 1); for (j = i + 2; j <= NF; j++) name = name " " $j
-               if (name !~ /^__/ && name !~ /\./) print name
+               if (name !~ /^__/ && name !~ /\./ && name !~ /^(vtable|typeinfo|typeinfo name|VTT|construction vtable) for /) print name
                break } }' |
     sort -u)
 [ -n "$globals" ] || { echo "FAILED: nm listed no global of the plug-in's libraries"; echo "reset_state: FAILED"; exit 1; }
