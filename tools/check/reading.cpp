@@ -10,6 +10,7 @@
 
 #include "log/log.h"
 #include "settings/number_reading.h"
+#include "tests/reset_state.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ template <typename T> bool atLimit(T value) {
 } // namespace
 
 std::vector<std::string> readLikeThePlugIn(std::istream& file) {
-    toggleControl = 0;
-    smokeColors.clear();
+    resetLogAndSettings();
     // Pointed at memory, the log stream keeps the reader's lines and no Plumewake.log is made.
     std::ostringstream captured;
     std::ostream& log = logStream;
