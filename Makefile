@@ -57,7 +57,7 @@ soak-dll: plugin native
 	@status=0; \
 	$(HOST_EXE) --workdir build/soak-dll/play --soak $(SOAK_DLL_FRAMES) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
 	$(HOST_EXE) --workdir build/soak-dll/reloads --reloads $(SOAK_DLL_RELOADS) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
-	tests/compare-reading.sh tools/wine-run build/windows/tests/reading_check.exe build/native/tests/reading_check \
+	tests/compare-reading tools/wine-run build/windows/tests/reading_check.exe build/native/tests/reading_check \
 	    build/soak-dll/reading $(or $(SOAK_SEED),$$(date +%s)) $(SOAK_DLL_FILES) || status=1; \
 	tools/wine-stop; \
 	exit $$status
