@@ -42,7 +42,7 @@ fuzz: sanitize
 # (SOAK_SEED picks the seed, to replay a breach).
 SOAK_FRAMES ?= 1000000
 soak: native
-	@build/native/tests/plumewake-soak --frames $(SOAK_FRAMES) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
+	@build/native/tools/native/plumewake-soak --frames $(SOAK_FRAMES) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
 # The shipped DLL under Wine over a long session, one line per part: SOAK_DLL_FRAMES frames of
 # the seeded random player (SOAK_SEED to replay), then SOAK_DLL_RELOADS loads and unloads in one
@@ -57,7 +57,8 @@ soak-dll: plugin native
 	@status=0; \
 	$(HOST_EXE) --workdir build/soak-dll/play --soak $(SOAK_DLL_FRAMES) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
 	$(HOST_EXE) --workdir build/soak-dll/reloads --reloads $(SOAK_DLL_RELOADS) $(if $(SOAK_SEED),--seed $(SOAK_SEED)) || status=1; \
-	tests/compare-reading tools/wine-run build/windows/tests/reading_check.exe build/native/tests/reading_check \
+	tools/reading-check/compare-reading tools/wine-run build/windows/tools/reading-check/reading_check.exe \
+	    build/native/tools/reading-check/reading_check \
 	    build/soak-dll/reading $(or $(SOAK_SEED),$$(date +%s)) $(SOAK_DLL_FILES) || status=1; \
 	tools/wine-stop; \
 	exit $$status
@@ -76,7 +77,7 @@ demo: plugin
 
 # The same press on and off in the native tests, without Wine.
 native-demo: native
-	@build/native/tests/plumewake-demo
+	@build/native/tools/native/plumewake-demo
 
 # The per-frame cost against its floor, in a Release build on the null host: instructions, time,
 # heap allocations and system calls of each measured call, as the table in docs/performance.md.

@@ -15,7 +15,7 @@
 #include "host/platform.h"
 #include "tests/files.h"
 #include "tests/reset_state.h"
-#include "tests/settings_generator.h"
+#include "tools/reading-check/settings_generator.h"
 
 namespace {
 

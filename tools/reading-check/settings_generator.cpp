@@ -1,4 +1,4 @@
-#include "tests/settings_generator.h"
+#include "tools/reading-check/settings_generator.h"
 
 #include <utility>
 
