@@ -11,7 +11,7 @@
 namespace {
 
 constexpr std::uint64_t decisionInterval = 200;
-constexpr int maxColours = 6;
+constexpr int maxColors = 6;
 const char* const boneNames[] = {"exhaust", "exhaust_2", "exhaust_3", "exhaust_4", "exhaust_5",
                                  "exhaust_6"};
 
@@ -38,7 +38,7 @@ const char* situationName(Situation situation) {
     case Situation::StartGivenHandleZero: return "a start given handle 0";
     case Situation::StartWaitsForAsset: return "a start that requests the asset";
     case Situation::StartStopsAtMissingBone: return "a start that stops at a missing bone";
-    case Situation::SessionWithoutColours: return "a session without colours";
+    case Situation::SessionWithoutColors: return "a session without colours";
     case Situation::WalkedAwayFromSmoke: return "walked away from smoke";
     case Situation::LiveAtUnload: return "smoke live at unload";
     case Situation::count: break;
@@ -85,10 +85,10 @@ void RandomPlayer::breach(const std::string& what) {
 // A fresh load: its own settings file, vehicles with 0 to 4 exhaust bones, asset and clock.
 std::string RandomPlayer::beginSession() {
     resetHost();
-    colours_ = static_cast<int>(roll(maxColours + 1));
+    colors_ = static_cast<int>(roll(maxColors + 1));
     std::ostringstream ini;
     ini << 51 + roll(200) << "\n";
-    for (int i = 0; i < colours_; ++i) {
+    for (int i = 0; i < colors_; ++i) {
         ini << roll(256) << " " << roll(256) << " " << roll(256) << " " << 0.1 + 0.1 * roll(30) << "\n";
     }
 
@@ -148,7 +148,7 @@ bool RandomPlayer::handleInUseOrQueued(std::int32_t handle) const {
 std::size_t RandomPlayer::bonesInOrder(std::int32_t vehicle) const {
     const auto& bones = world.bones.at(vehicle);
     std::size_t n = 0;
-    while (n < static_cast<std::size_t>(colours_) && bones.count(boneNames[n])) {
+    while (n < static_cast<std::size_t>(colors_) && bones.count(boneNames[n])) {
         ++n;
     }
     return n;
@@ -388,7 +388,7 @@ void RandomPlayer::checkDecision(const FrameCalls& calls) {
 // A press on an idle vehicle starts one effect per colour while the bones go on, each on its bone.
 void RandomPlayer::checkStart(const FrameCalls& calls, std::int32_t vehicle) {
     std::size_t expected = bonesInOrder(vehicle);
-    if (expected < static_cast<std::size_t>(colours_)) {
+    if (expected < static_cast<std::size_t>(colors_)) {
         met(Situation::StartStopsAtMissingBone);
     }
     if (calls.assetRequests != 0) {
@@ -425,7 +425,7 @@ void RandomPlayer::checkStart(const FrameCalls& calls, std::int32_t vehicle) {
 
 // The host's ledger against the model: exactly the listed effects run, each on its bone.
 void RandomPlayer::checkLedger() {
-    if (records_.size() > static_cast<std::size_t>(colours_)) {
+    if (records_.size() > static_cast<std::size_t>(colors_)) {
         breach("more effects than colours");
     }
     std::vector<std::size_t> listed;
@@ -463,8 +463,8 @@ void RandomPlayer::endSession(const std::vector<std::string>& logLines) {
     if (!world.liveEffects.empty()) {
         met(Situation::LiveAtUnload);
     }
-    if (colours_ == 0) {
-        met(Situation::SessionWithoutColours);
+    if (colors_ == 0) {
+        met(Situation::SessionWithoutColors);
     }
     report.effectsStarted += world.effectsStarted;
     report.effectsRemoved += world.effectsRemoved;

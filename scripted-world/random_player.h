@@ -27,7 +27,7 @@ enum class Situation {
     StartGivenHandleZero,
     StartWaitsForAsset,
     StartStopsAtMissingBone,
-    SessionWithoutColours,
+    SessionWithoutColors,
     WalkedAwayFromSmoke,
     LiveAtUnload,
     count
@@ -92,7 +92,7 @@ public:
     std::int32_t smokingOn() const { return smokingOn_; }
     // Clock of the last decision; 0 at load.
     std::uint64_t lastDecision() const { return lastDecision_; }
-    int colours() const { return colours_; }
+    int colors() const { return colors_; }
     // Nothing listed, nothing live in the host, no answers queued: the plug-in holds no record.
     bool idle() const;
 
@@ -118,7 +118,7 @@ private:
     std::mt19937_64 random_;
     std::size_t breachBudget_;
 
-    int colours_ = 0;
+    int colors_ = 0;
     std::vector<std::int32_t> vehicles_;
     unsigned long long sessionFrame_ = 0;
     unsigned long long sessionLength_ = 0;

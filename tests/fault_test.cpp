@@ -22,7 +22,7 @@ namespace {
 
 // The log of a clean run of the fixture's scenario: start-up, a press on, a press off.
 const std::vector<std::string> cleanLog =
-    concat(concat(twoColourStartLog, twoExhaustPressLog), {logText::pressed, logText::removing});
+    concat(concat(twoColorStartLog, twoExhaustPressLog), {logText::pressed, logText::removing});
 
 // Root passes every permission check, so a read-only directory stops nobody in CI. Without
 // CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH in its effective set a thread obeys the mode bits like
@@ -67,7 +67,7 @@ class Faults : public PlugInTest {
 protected:
     void SetUp() override {
         PlugInTest::SetUp();
-        writeBytes("Plumewake.ini", twoColourSettings);
+        writeBytes("Plumewake.ini", twoColorSettings);
         sitInTwoExhaustVehicle();
     }
 
@@ -258,7 +258,7 @@ TEST_F(Faults, EveryTextBlockFails) {
     EXPECT_EQ(toggle.startedByFirstPress, 1u);
     EXPECT_EQ(toggle.liveAfterSecondPress, 0u);
     // The second start ends at its bone's name; every formatted line is empty.
-    std::vector<std::string> expected = concat(twoColourStartLog, twoExhaustPressLog);
+    std::vector<std::string> expected = concat(twoColorStartLog, twoExhaustPressLog);
     expected.resize(indexOf(expected, logText::checkBoneIndex(4)));
     expected = concat(expected, {logText::pressed, logText::removing});
     for (std::string& line : expected) {
@@ -369,7 +369,7 @@ TEST_F(Faults, HostAnswersZeroToEveryNative) {
             EXPECT_TRUE(label == "playerCharacter" || label == "vehicleOfCharacter") << describe(event);
         }
     }
-    EXPECT_LINES(logLines(), twoColourStartLog) << "only the start-up logs: no press reaches the script";
+    EXPECT_LINES(logLines(), twoColorStartLog) << "only the start-up logs: no press reaches the script";
     expectStillRunningAndClean();
 }
 

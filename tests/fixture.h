@@ -29,13 +29,13 @@ void resetPluginState();
 void sitInTwoExhaustVehicle();
 
 // The sample settings: control 86, a red and a blue group at scale 1.5.
-inline const std::string twoColourSettings = "86\n255 0 0 1.5\n0 0 255 1.5\n";
+inline const std::string twoColorSettings = "86\n255 0 0 1.5\n0 0 255 1.5\n";
 
-// Plumewake.log after the start-up on twoColourSettings.
-inline const std::vector<std::string> twoColourStartLog =
+// Plumewake.log after the start-up on twoColorSettings.
+inline const std::vector<std::string> twoColorStartLog =
     logText::startUp(86, {logText::color(255, 0, 0, 1.5f), logText::color(0, 0, 255, 1.5f)});
 
-// The log lines of a press that starts twoColourSettings' smoke on both bones of the
+// The log lines of a press that starts twoColorSettings' smoke on both bones of the
 // two-exhaust vehicle (sitInTwoExhaustVehicle), with the particle asset loaded.
 inline const std::vector<std::string> twoExhaustPressLog = {
     logText::pressed,        logText::checkBoneFor(0), logText::checkBoneIndex(3), logText::started,

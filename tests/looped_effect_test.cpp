@@ -78,7 +78,7 @@ TEST_F(PlugInTest, SecondStartKeepsTheEffectButTakesTheNewEntityAndOffset) {
     effect.handle = -1;
 }
 
-TEST_F(PlugInTest, ColourAndRemovalFollowTheHandleTheHostGave) {
+TEST_F(PlugInTest, ColorAndRemovalFollowTheHandleTheHostGave) {
     struct Case {
         std::int32_t answer;
         std::vector<std::string> calls;
@@ -107,7 +107,7 @@ TEST_F(PlugInTest, ColourAndRemovalFollowTheHandleTheHostGave) {
     }
 }
 
-TEST_F(PlugInTest, ColourGoesToTheHostUnscaled) {
+TEST_F(PlugInTest, ColorGoesToTheHostUnscaled) {
     LoopedEffect effect("core", "mp_parachute_smoke");
     effect.start(7, 3, 1.0f, offset, rotation);
     std::size_t mark = hostEvents.size();

@@ -20,7 +20,7 @@ const std::vector<std::string> idleFrame = {"playerCharacter() -> 1", "vehicleOf
 class Smoke : public PlugInTest {
 protected:
     // Vehicle 7 with two exhaust bones, the settings given, and the script started at tick 1000.
-    void start(const std::string& settings = twoColourSettings) {
+    void start(const std::string& settings = twoColorSettings) {
         writeBytes("Plumewake.ini", settings);
         sitInTwoExhaustVehicle();
         loadAndStart();
@@ -44,7 +44,7 @@ protected:
     std::size_t logMark = 0;
 };
 
-TEST_F(Smoke, TypicalEventStartsOneColouredEffectPerBoneBeforeTheScriptYields) {
+TEST_F(Smoke, TypicalEventStartsOneColoredEffectPerBoneBeforeTheScriptYields) {
     world.assetLoadedAnswers = {0, 0, 0, 1, 1};
     start();
     std::size_t mark = hostEvents.size();
@@ -71,7 +71,7 @@ TEST_F(Smoke, TypicalEventStartsOneColouredEffectPerBoneBeforeTheScriptYields) {
                   "setLoopedColor(101, 0, 0, 255, 0) -> 0",
                   "wait 0",
               }));
-    std::vector<std::string> log = concat(twoColourStartLog, twoExhaustPressLog);
+    std::vector<std::string> log = concat(twoColorStartLog, twoExhaustPressLog);
     // The first start loads the asset, after its bone is found.
     log.insert(log.begin() + static_cast<std::ptrdiff_t>(indexOf(log, logText::checkBoneIndex(3)) + 1),
                logText::loadingEffects);
@@ -257,10 +257,10 @@ struct StartLoopRow {
 };
 
 const StartLoopRow startLoopRows[] = {
-    {"no exhaust bone", {{"exhaust_2", 4}}, twoColourSettings, {"exhaust"},
+    {"no exhaust bone", {{"exhaust_2", 4}}, twoColorSettings, {"exhaust"},
      {logText::pressed, logText::checkBoneFor(0)}, {}},
     {"three colours, two bones", {{"exhaust", 3}, {"exhaust_2", 4}, {"exhaust_1", 9}},
-     twoColourSettings + "1 1 1 1\n", {"exhaust", "exhaust_2", "exhaust_3"},
+     twoColorSettings + "1 1 1 1\n", {"exhaust", "exhaust_2", "exhaust_3"},
      concat(twoExhaustPressLog, {logText::checkBoneFor(2)}), {3, 4}},
     {"bone index 0 is a bone", {{"exhaust", 0}}, "86 1 2 3 4\n", {"exhaust"},
      {logText::pressed, logText::checkBoneFor(0), logText::checkBoneIndex(0), logText::started,
@@ -303,18 +303,18 @@ TEST_P(SmokeStartLoop, EndsAtTheFirstMissingBoneAndTheNextPressRemovesWhatItStar
 INSTANTIATE_TEST_SUITE_P(Bones, SmokeStartLoop, testing::ValuesIn(startLoopRows),
                          [](const auto& row) { return testName(row.param.what); });
 
-TEST_F(Smoke, AnEffectTheHostRefusedIsListedButNeitherColouredNorRemoved) {
+TEST_F(Smoke, AnEffectTheHostRefusedIsListedButNeitherColoredNorRemoved) {
     world.effectHandles = {-1, 0};
     start();
     press();
     EXPECT_LINES(newLogLines(), twoExhaustPressLog);
-    std::vector<std::string> colours;
+    std::vector<std::string> colors;
     for (const std::string& line : transcript()) {
         if (line.rfind("setLoopedColor", 0) == 0) {
-            colours.push_back(line);
+            colors.push_back(line);
         }
     }
-    EXPECT_EQ(colours, std::vector<std::string>{"setLoopedColor(0, 0, 0, 255, 0) -> 0"});
+    EXPECT_EQ(colors, std::vector<std::string>{"setLoopedColor(0, 0, 0, 255, 0) -> 0"});
     ASSERT_EQ(activeEffects.size(), 2u);
 
     std::size_t mark = hostEvents.size();

@@ -32,9 +32,9 @@ void checkController(RandomPlayer& player) {
         player.breach("the last decision is at tick " + std::to_string(lastUpdateTick) + ", the model " +
                       std::to_string(player.lastDecision()));
     }
-    if (smokeColors.size() != static_cast<std::size_t>(player.colours())) {
+    if (smokeColors.size() != static_cast<std::size_t>(player.colors())) {
         player.breach("the settings gave " + std::to_string(smokeColors.size()) + " colours, the file " +
-                      std::to_string(player.colours()));
+                      std::to_string(player.colors()));
     }
 }
 

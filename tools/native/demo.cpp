@@ -17,7 +17,7 @@ const char usage[] = "usage: plumewake-demo\n"
 int main(int argc, char** argv) {
     CommandLine("plumewake-demo", usage).read(argc, argv);
     InTemporaryFolder folder("plumewake-demo");
-    writeBytes("Plumewake.ini", twoColourSettings);
+    writeBytes("Plumewake.ini", twoColorSettings);
 
     resetHost();
     sitInTwoExhaustVehicle();
