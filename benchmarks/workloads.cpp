@@ -12,7 +12,7 @@
 #include "benchmarks/null_host.h"
 #include "settings/settings.h"
 #include "smoke/smoke.h"
-#include "tests/files.h"
+#include "test-support/files.h"
 
 namespace fs = std::filesystem;
 

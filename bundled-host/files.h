@@ -1,12 +1,12 @@
 // The files of a run: the game's working directory, and the comparison with the expected
-// transcript and log beside a scenario. Whole files are read and written by tests/files.h.
+// transcript and log beside a scenario. Whole files are read and written by test-support/files.h.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 #include "bundled-host/scenario.h"
-#include "tests/files.h"
+#include "test-support/files.h"
 
 // Puts the scenario's files in the working directory, and removes those it does not give;
 // throws a RunError when it cannot.

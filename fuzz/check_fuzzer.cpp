@@ -10,8 +10,8 @@
 
 #include "fuzz/input_folder.h"
 #include "settings/settings.h"
-#include "tests/reset_state.h"
-#include "tests/settings_cases.h"
+#include "test-support/reset_state.h"
+#include "test-support/settings_cases.h"
 #include "tools/check/check.h"
 #include "tools/check/reading.h"
 #include "tools/check/repair.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/files.h"
+#include "test-support/files.h"
 
 inline std::filesystem::path fuzzerFolder;
 inline std::filesystem::path inputFolder;

@@ -11,9 +11,9 @@
 #include "log/log.h"
 #include "fuzz/input_folder.h"
 #include "settings/settings.h"
-#include "tests/files.h"
-#include "tests/reset_state.h"
-#include "tests/settings_cases.h"
+#include "test-support/files.h"
+#include "test-support/reset_state.h"
+#include "test-support/settings_cases.h"
 
 namespace {
 

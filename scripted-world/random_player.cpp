@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "tests/log_lines.h"
+#include "test-support/log_lines.h"
 
 namespace {
 

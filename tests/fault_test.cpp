@@ -14,7 +14,7 @@
 #include <optional>
 #include <ostream>
 
-#include "tests/fixture.h"
+#include "test-support/fixture.h"
 #include "host/entry.h"
 #include "log/log.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <ostream>
 
-#include "tests/fixture.h"
+#include "test-support/fixture.h"
 #include "host/entry.h"
 #include "host/natives.h"
 #include "smoke/smoke.h"

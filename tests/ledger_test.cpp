@@ -2,7 +2,7 @@
 // find a handle the plug-in misuses.
 #include <functional>
 
-#include "tests/fixture.h"
+#include "test-support/fixture.h"
 #include "host/natives.h"
 
 // The host's ledger flags every misuse of an effect handle, and only those.

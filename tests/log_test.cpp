@@ -1,8 +1,8 @@
 // The diagnostic log: exact bytes, formatting, and a stream that cannot be opened or written.
 #include <filesystem>
 
-#include "tests/fixture.h"
-#include "tests/format_cases.h"
+#include "test-support/fixture.h"
+#include "test-support/format_cases.h"
 #include "log/log.h"
 
 namespace {

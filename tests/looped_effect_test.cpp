@@ -1,5 +1,5 @@
 // One effect record against the host: the natives it issues in each state, slot by slot.
-#include "tests/fixture.h"
+#include "test-support/fixture.h"
 #include "smoke/looped_effect.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <streambuf>
 
 #include "settings/number_reading.h"
-#include "tests/long_numbers.h"
+#include "test-support/long_numbers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ALLOCATIONS_SEEN 0

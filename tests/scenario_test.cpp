@@ -9,7 +9,7 @@
 
 #include "bundled-host/run_error.h"
 #include "bundled-host/scenario.h"
-#include "tests/files.h"
+#include "test-support/files.h"
 
 namespace fs = std::filesystem;
 

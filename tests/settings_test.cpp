@@ -1,8 +1,8 @@
 // The settings reader over every kind of file a player may write.
 #include "log/log.h"
 #include "settings/settings.h"
-#include "tests/fixture.h"
-#include "tests/settings_cases.h"
+#include "test-support/fixture.h"
+#include "test-support/settings_cases.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <type_traits>
 
-#include "tests/fixture.h"
+#include "test-support/fixture.h"
 #include "host/entry.h"
 #include "settings/settings.h"
 #include "smoke/smoke.h"

@@ -1,6 +1,6 @@
-#include "tests/soak.h"
+#include "test-support/soak.h"
 
-#include "tests/fixture.h"
+#include "test-support/fixture.h"
 
 // A short soak over a few seeds: every invariant holds after every frame, and the runs together
 // met every situation the model checks, so that a behaviour taught to the model is exercised here.

@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "host/platform.h"
-#include "tests/files.h"
-#include "tests/format_cases.h"
-#include "tests/long_numbers.h"
-#include "tests/reset_state.h"
-#include "tests/settings_cases.h"
+#include "test-support/files.h"
+#include "test-support/format_cases.h"
+#include "test-support/long_numbers.h"
+#include "test-support/reset_state.h"
+#include "test-support/settings_cases.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "tests/files.h"
-#include "tests/reset_state.h"
-#include "tests/settings_cases.h"
+#include "test-support/files.h"
+#include "test-support/reset_state.h"
+#include "test-support/settings_cases.h"
 #include "tools/check/check.h"
 #include "tools/check/command.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/files.h"
-#include "tests/settings_cases.h"
+#include "test-support/files.h"
+#include "test-support/settings_cases.h"
 #include "tools/check/check.h"
 #include "tools/check/command.h"
 #include "tools/check/reading.h"

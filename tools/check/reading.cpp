@@ -10,7 +10,7 @@
 
 #include "log/log.h"
 #include "settings/number_reading.h"
-#include "tests/reset_state.h"
+#include "test-support/reset_state.h"
 
 namespace {
 

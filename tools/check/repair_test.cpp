@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "tests/files.h"
-#include "tests/log_lines.h"
+#include "test-support/files.h"
+#include "test-support/log_lines.h"
 #include "tools/check/command.h"
 #include "tools/check/reading.h"
 #include "tools/check/repair.h"

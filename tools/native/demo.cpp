@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "command-line/command_line.h"
-#include "tests/fixture.h"
+#include "test-support/fixture.h"
 #include "host/entry.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "command-line/command_line.h"
-#include "tests/soak.h"
+#include "test-support/soak.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "command-line/command_line.h"
 #include "host/platform.h"
-#include "tests/files.h"
-#include "tests/reset_state.h"
+#include "test-support/files.h"
+#include "test-support/reset_state.h"
 #include "tools/reading-check/settings_generator.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "tests/files.h"
-#include "tests/log_lines.h"
+#include "test-support/files.h"
+#include "test-support/log_lines.h"
 
 struct SettingsCase {
     const char* what;

@@ -1,6 +1,6 @@
-#include "tests/soak.h"
+#include "test-support/soak.h"
 
-#include "tests/fixture.h"
+#include "test-support/fixture.h"
 #include "host/entry.h"
 #include "settings/settings.h"
 #include "smoke/smoke.h"

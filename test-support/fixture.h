@@ -14,8 +14,8 @@
 #include "scripted-world/failing_alloc.h"
 #include "scripted-world/script_runner.h"
 #include "scripted-world/world.h"
-#include "tests/files.h"
-#include "tests/log_lines.h"
+#include "test-support/files.h"
+#include "test-support/log_lines.h"
 
 // The module handle the tests loads the plug-in with.
 const HINSTANCE testModule = reinterpret_cast<HINSTANCE>(0x7FF612340000);

@@ -1,4 +1,4 @@
-#include "tests/fixture.h"
+#include "test-support/fixture.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include "host/entry.h"
 #include "smoke/smoke.h"
-#include "tests/reset_state.h"
+#include "test-support/reset_state.h"
 
 std::vector<std::string> concat(std::vector<std::string> first, const std::vector<std::string>& then) {
     first.insert(first.end(), then.begin(), then.end());
