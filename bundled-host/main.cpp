@@ -43,7 +43,7 @@ struct Options {
     bool reloads = false;
     unsigned long long reloadCycles = 0;
     bool seedGiven = false;
-    std::uint64_t seed = 0;
+    unsigned long long seed = 0;
 };
 
 const char usage[] =
@@ -65,7 +65,6 @@ const char usage[] =
 Options parseOptions(int argc, char** argv) {
     Options options;
     std::vector<std::string> scenarios;
-    unsigned long long seed = 0;
     CommandLine line("plumewake-host", usage);
     line.text("--plugin", options.plugin);
     line.text("--workdir", options.workDir);
@@ -73,10 +72,9 @@ Options parseOptions(int argc, char** argv) {
     line.flag("--check", options.check);
     line.number("--soak", options.soakFrames, &options.soak);
     line.number("--reloads", options.reloadCycles, &options.reloads);
-    line.number("--seed", seed, &options.seedGiven);
+    line.number("--seed", options.seed, &options.seedGiven);
     line.operands(scenarios);
     line.read(argc, argv);
-    options.seed = seed;
     if (scenarios.size() > 1) {
         line.refuse("one scenario only, not also " + scenarios[1]);
     }
