@@ -18,3 +18,8 @@ function(plumewake_executable name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE plumewake_defaults)
 endfunction()
+
+# The root of the support code's includes ("bundled-host/scenario.h"), linked by every target
+# outside src/ and by none of the plug-in's: src/ reaches only its own headers.
+add_library(plumewake_support_headers INTERFACE)
+target_include_directories(plumewake_support_headers INTERFACE ${PROJECT_SOURCE_DIR})
