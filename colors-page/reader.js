@@ -1,6 +1,9 @@
 // The plug-in's reader of Plumewake.ini, its log lines and the checker's explanations, in the
 // browser. Every rule follows the C++ stream the plug-in reads with on Windows: text mode, the
-// classic locale, formatted extraction of one int and then floats.
+// classic locale, formatted extraction of one int and then floats. Its C++ twins are
+// tools/check/reading.cpp (the number reading) and tools/check/check.cpp with advice.cpp (the
+// report); the cases in tools/check/cases, which check_test and colors_page_cases both read, hold
+// them together.
 "use strict";
 
 const plumewake = (() => {
