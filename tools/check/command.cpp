@@ -7,11 +7,13 @@
 namespace {
 
 const char* const usage =
-    "usage: plumewake-check [FILE]\n"
+    "usage: plumewake-check [--all] [FILE]\n"
     "\n"
     "Reads FILE, by default Plumewake.ini in the current folder, exactly as the Plumewake plug-in "
     "does, shows what the plug-in will use, draws each colour beside the exhaust bone it goes on, "
     "and explains what the plug-in ignores and why. It never changes the file.\n"
+    "\n"
+    "  --all  list every colour group; without it, a report lists the first 100\n"
     "\n"
     "Exit status:\n"
     "  0  the plug-in uses the whole file\n"
@@ -32,9 +34,18 @@ bool noColorSet() {
 
 } // namespace
 
-CheckResult runChecker(const std::vector<std::string>& arguments, const Console& console, std::ostream& out,
+CheckResult runChecker(const std::vector<std::string>& given, const Console& console, std::ostream& out,
                        std::ostream& errors) {
     CheckResult result;
+    std::vector<std::string> arguments;
+    bool all = false;
+    for (const std::string& argument : given) {
+        if (argument == "--all") {
+            all = true;
+        } else {
+            arguments.push_back(argument);
+        }
+    }
     if (arguments.size() == 1 && asksForHelp(arguments[0])) {
         out << wrapped(usage, console.width);
     } else if (arguments.size() > 1) {
@@ -46,6 +57,7 @@ CheckResult runChecker(const std::vector<std::string>& arguments, const Console&
         ReportForm form;
         form.width = console.width;
         form.swatches = console.isConsole && console.colours && !noColorSet();
+        form.all = all;
         result = checkSettingsFile(arguments.empty() ? "Plumewake.ini" : arguments[0], out, form);
     }
     if (console.ownWindow) {
