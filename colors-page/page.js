@@ -320,7 +320,7 @@
 
     // ---- Saving ----
 
-    $("save").addEventListener("click", () => {
+    $("save").addEventListener("click", async () => {
         const status = $("save-status");
         const invalid = document.querySelector('main input[aria-invalid="true"]');
         if (invalid) {
@@ -328,9 +328,22 @@
             invalid.focus();
             return;
         }
-        const text = plumewake.settingsText(state.control.value, state.groups.map(valuesOf).concat(plumewake.groupsOf(state.rest)));
-        // Digits, signs, points, spaces and line ends only: the same bytes in any encoding.
-        const bytes = new TextEncoder().encode(text);
+        let bytes;
+        if (state.rest.length === 0) {
+            // Digits, signs, points, spaces and line ends only: the same bytes in any encoding.
+            bytes = new TextEncoder().encode(plumewake.settingsText(state.control.value, state.groups.map(valuesOf)));
+        } else {
+            const values = new Float32Array(4 * groupTotal());
+            state.groups.forEach((group, i) => values.set(valuesOf(group), 4 * i));
+            values.set(state.rest, 4 * state.groups.length);
+            status.textContent = `Writing Plumewake.ini: ${groupTotal()} groups.`;
+            try {
+                bytes = (await inWorker({ kind: "save", control: state.control.value, values })).bytes;
+            } catch (error) {
+                status.textContent = `Not saved: ${error && error.message ? error.message : error}.`;
+                return;
+            }
+        }
         const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
         const link = element("a", { href: url, download: "Plumewake.ini" });
         document.body.append(link);
@@ -391,18 +404,31 @@
     // The reader in a worker made from the page's own reader script, so that a large file never
     // holds up the page; on the page itself where a worker cannot be made.
     const workerGlue = "\nonmessage = (event) => {\n" +
-        "    const read = plumewake.read(event.data.bytes, event.data.name);\n" +
+        "    const asked = event.data;\n" +
+        "    if (asked.kind === 'save') {\n" +
+        "        const text = plumewake.settingsText(asked.control, plumewake.groupsOf(asked.values));\n" +
+        "        const bytes = new TextEncoder().encode(text);\n" +
+        "        postMessage({ bytes }, [bytes.buffer]);\n" +
+        "        return;\n" +
+        "    }\n" +
+        "    const read = plumewake.read(asked.bytes, asked.name);\n" +
         "    postMessage({ control: read.control, values: read.values, groupCount: read.groupCount, stop: read.stop,\n" +
         "                  log: read.log, logMore: read.logMore, report: read.report }, [read.values.buffer]);\n" +
         "};\n";
-    function readAside(bytes, name) {
+    function onThePage(asked) {
+        if (asked.kind === "save") {
+            return { bytes: new TextEncoder().encode(plumewake.settingsText(asked.control, plumewake.groupsOf(asked.values))) };
+        }
+        return plumewake.read(asked.bytes, asked.name);
+    }
+    function inWorker(asked) {
         let worker;
         let url;
         try {
             url = URL.createObjectURL(new Blob([$("reader-script").textContent + workerGlue], { type: "text/javascript" }));
             worker = new Worker(url);
         } catch (error) {
-            return Promise.resolve(plumewake.read(bytes, name));
+            return Promise.resolve().then(() => onThePage(asked));
         }
         return new Promise((resolve, reject) => {
             const done = () => {
@@ -418,7 +444,7 @@
                 done();
                 reject(new Error(event.message || "the reader stopped"));
             };
-            worker.postMessage({ bytes, name });
+            worker.postMessage(asked);
         });
     }
 
@@ -436,7 +462,7 @@
                 return;
             }
             showProgress(`Reading ${file.name} as the plug-in does (${megabytes(bytes.length)})`);
-            const result = await readAside(bytes, file.name);
+            const result = await inWorker({ kind: "read", bytes, name: file.name });
             if (ticket !== opening) {
                 return;
             }

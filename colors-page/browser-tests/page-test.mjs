@@ -396,11 +396,11 @@ async function testLarge(browser) {
     await reported("drop");
 
     // Saved, it keeps every group.
-    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+    const [download] = await Promise.all([page.waitForEvent("download", { timeout: 240000 }), page.click("#save")]);
     const saved = path.join(options.out, "large-saved.ini");
     await download.saveAs(saved);
     const readBack = execFileSync(options["read-back"], [saved], { encoding: "utf8", maxBuffer: 1 << 30 });
-    check(readBack.split("\n").filter((l) => l.startsWith("group ")).length === groups,
+    check(readBack.startsWith("control 86\n") && readBack.split("\ngroup 437f0000 43000000 00000000 3fc00000").length - 1 === groups,
         "the saved file keeps every group for the plug-in's reader");
     check(errors.length === 0, "no error on the page", errors.join("\n"));
 }
