@@ -7,6 +7,9 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "bundled-host/run_error.h"
 
@@ -21,6 +24,44 @@ std::string grouped(std::int64_t value) {
 }
 
 std::string signedGrouped(std::int64_t value) { return (value < 0 ? "" : "+") + grouped(value); }
+
+// Wine gives no figure of what Linux has committed for the process's data. tools/wine-run names the
+// Linux process (its own id, which Wine keeps), whose /proc entry is reached through drive Z:; the
+// file is read into the stack, so that reading it moves nothing on the heap.
+std::int64_t linuxDataBytes() {
+    const char* pid = std::getenv("PLUMEWAKE_LINUX_PID");
+    if (!pid || !*pid || std::strspn(pid, "0123456789") != std::strlen(pid) || std::strlen(pid) > 10) {
+        return 0;
+    }
+    char path[64];
+    std::snprintf(path, sizeof path, "Z:\\proc\\%s\\status", pid);
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    char text[8192];
+    DWORD length = 0;
+    DWORD got = 0;
+    while (length < sizeof text - 1 && ReadFile(file, text + length, sizeof text - 1 - length, &got, nullptr) &&
+           got > 0) {
+        length += got;
+    }
+    CloseHandle(file);
+    text[length] = '\0';
+    const char* line = std::strstr(text, "\nVmData:");
+    unsigned long long kilobytes = 0;
+    if (!line || std::sscanf(line + 1, "VmData: %llu", &kilobytes) != 1) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(kilobytes) * 1024;
+}
+
+std::string signedFraction(double value, const char* unit) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%+.1f %s", value, unit);
+    return text;
+}
 
 } // namespace
 
@@ -40,13 +81,28 @@ MemoryUse memoryInUse() {
         // Windows gives both the same commit charge; Wine fills in only the second.
         use.privateBytes = static_cast<std::int64_t>(counters.PrivateUsage ? counters.PrivateUsage
                                                                            : counters.PagefileUsage);
+        use.peakResidentBytes = static_cast<std::int64_t>(counters.PeakWorkingSetSize);
     }
+    use.dataBytes = linuxDataBytes();
     return use;
 }
 
 std::string describeMemory(const MemoryUse& use) {
     return "heap " + grouped(use.heapBytes) + " bytes in " + grouped(use.heapBlocks) + " blocks, private " +
-           grouped(use.privateBytes / 1024) + " KB";
+           grouped(use.privateBytes / 1024) + " KB" +
+           (use.dataBytes ? ", data " + grouped(use.dataBytes / 1024) + " KB" : "") + ", peak resident " +
+           grouped(use.peakResidentBytes / 1024) + " KB";
+}
+
+std::string describeGrowthEach(const MemoryUse& from, const MemoryUse& to, std::int64_t count) {
+    double steps = static_cast<double>(count > 0 ? count : 1);
+    std::string text =
+        "heap " + signedFraction(static_cast<double>(to.heapBytes - from.heapBytes) / steps, "bytes") + ", private " +
+        signedFraction(static_cast<double>(to.privateBytes - from.privateBytes) / 1024 / steps, "KB");
+    if (from.dataBytes && to.dataBytes) {
+        text += ", data " + signedFraction(static_cast<double>(to.dataBytes - from.dataBytes) / 1024 / steps, "KB");
+    }
+    return text;
 }
 
 std::string describeGrowth(const MemoryUse& from, const MemoryUse& to) {

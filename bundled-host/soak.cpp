@@ -53,8 +53,8 @@ std::string amount(const MemoryUse& use) { return describeGrowth(MemoryUse{}, us
 
 // What an unload kept: the module start-up's share, from the heap taken around LoadLibrary and
 // after the unload (the static C++ runtime takes one large block for its emergency exception pool
-// when the module starts and never frees it), and the plug-in's own counted blocks still in use
-// once FreeLibrary has run its static destructors.
+// when the module starts, which the plug-in frees at unload), and the plug-in's own counted blocks
+// still in use once FreeLibrary has run its static destructors.
 struct KeptBlocks {
     MemoryUse fromStartUp;
     MemoryUse fromSession;
@@ -63,11 +63,9 @@ struct KeptBlocks {
 };
 
 // What the unloads of a run kept, each checked: the plug-in's blocks against its share by design,
-// and the start-up's against the same at every load. The start-up of a process's first load is
-// not checked: the runtime's first use of a file or stream may add to it.
+// and the start-up's against nothing. The start-up of a process's first load is not checked: the
+// runtime's first use of a file or stream may add to it.
 struct KeptTally {
-    bool haveStartUp = false;
-    MemoryUse startUpEach;
     MemoryUse startUp;
     MemoryUse byDesign;
     std::int64_t unloads = 0;
@@ -82,18 +80,14 @@ struct KeptTally {
 
     void add(const KeptBlocks& kept, std::size_t left, bool firstLoad, const std::string& which) {
         MemoryUse expected = leftByDesign(1, static_cast<std::int64_t>(left));
-        if (!firstLoad && !haveStartUp) {
-            startUpEach = kept.fromStartUp;
-            haveStartUp = true;
-        }
-        bool asExpected = sameHeap(kept.fromSession, expected) &&
-                          (firstLoad || sameHeap(kept.fromStartUp, startUpEach));
+        bool asExpected = sameHeap(kept.fromSession, expected) && (firstLoad || sameHeap(kept.fromStartUp, {}));
         if (!asExpected && ++otherwise <= 10) {
             std::printf("%s kept %s of the plug-in's blocks with %zu records listed at unload, expected %s; and %s "
                         "from the module's start-up, expected %s\n",
                         which.c_str(), amount(kept.fromSession).c_str(), left, amount(expected).c_str(),
                         amount(kept.fromStartUp).c_str(),
-                        firstLoad ? "anything (not checked)" : amount(startUpEach).c_str());
+                        firstLoad ? "anything (not checked)"
+                                  : "none (the C++ runtime's emergency exception pool is to be freed at unload)");
         }
         if (!firstLoad) {
             startUp = sum(startUp, kept.fromStartUp);
@@ -108,10 +102,7 @@ struct KeptTally {
     }
 
     void print(const char* unit) const {
-        std::printf("each %s but the process's first kept from the module's start-up %s (the static C++ "
-                    "runtime's emergency exception pool, never freed at unload), and of the plug-in's own "
-                    "blocks, by design:\n",
-                    unit, amount(startUpEach).c_str());
+        std::printf("each %s kept of the plug-in's own blocks, by design:\n", unit);
         for (std::size_t left = 0; left < byRecordsLeft.size(); ++left) {
             unsigned long long count = byRecordsLeft[left];
             if (count == 0) {
@@ -122,8 +113,8 @@ struct KeptTally {
                         amount(leftByDesign(1, static_cast<std::int64_t>(left))).c_str(),
                         left ? " and the records" : "");
         }
-        std::printf("in all %lld %ss kept %s from start-ups after the first and %s of the plug-in's blocks, "
-                    "%lld records among it\n",
+        std::printf("in all %lld %ss kept %s from start-ups after the first (none allowed) and %s of the "
+                    "plug-in's blocks, %lld records among it\n",
                     static_cast<long long>(unloads), unit, amount(startUp).c_str(), amount(byDesign).c_str(),
                     static_cast<long long>(records));
         std::printf("the plug-in freed %llu blocks that its module took while it started (%llu to %llu per %s)\n",
@@ -358,6 +349,8 @@ int playReloads(const LongRun& run, unsigned long long cycles) {
                 report.breaches.empty() ? "any cycle" : "every cycle but those above");
     std::printf("memory after the first cycle: %s\n", describeMemory(start).c_str());
     std::printf("memory at the end: %s\n", describeMemory(end).c_str());
+    std::printf("each cycle after the first added: %s\n",
+                describeGrowthEach(start, end, static_cast<std::int64_t>(report.sessions) - 1).c_str());
     std::printf("the first cycle kept %s from the module's start-up (not checked) and %s of the plug-in's "
                 "blocks\n",
                 amount(firstCycle.fromStartUp).c_str(), amount(firstCycle.fromSession).c_str());

@@ -1,7 +1,7 @@
 # Writes OUT: page.html with the style sheet and the scripts of SOURCE put inline, one file that
 # needs nothing beside it. Its content-security policy allows exactly these inline blocks, by the
 # SHA-256 of each, so that nothing injected into the page can run or style it.
-foreach(part style.css reader.js page.js)
+foreach(part style.css reader.js repair.js page.js)
     file(READ ${SOURCE}/${part} content)
     string(REPLACE "." "_" name ${part})
     set(${name} "${content}")
@@ -48,7 +48,7 @@ function(policy_hash text out)
 endfunction()
 policy_hash("\n${style_css}\n" style_hash)
 policy_hash("\n${reader_js}\n" reader_hash)
-policy_hash("\n${page_js}\n" page_hash)
+policy_hash("\n${repair_js}\n${page_js}\n" page_hash)
 set(script_hashes "${reader_hash} ${page_hash}")
 
 configure_file(${SOURCE}/page.html ${OUT} @ONLY NEWLINE_STYLE UNIX)

@@ -355,20 +355,79 @@
 
     // ---- Opening ----
 
-    // What the plug-in makes of the file: where reading stopped, then the checker's whole report.
-    function showOpened(name, result) {
-        const parts = [];
+    // What the plug-in makes of the file: its name's headline, where reading stopped, then the
+    // checker's whole report.
+    function stopLine(result) {
         if (result.stop && result.stop.at === "text") {
-            parts.push(element("p", { class: "stop", id: "open-stop" },
-                `Reading stops at line ${result.stop.line}, column ${result.stop.column}: ${result.stop.why}`));
-        } else if (result.stop) {
-            parts.push(element("p", { class: "stop", id: "open-stop" }, `Reading stops at the end of the file: ${result.stop.why}`));
-        } else {
-            parts.push(element("p", { id: "open-stop" }, "The plug-in uses every number in this file."));
+            return `Reading stops at line ${result.stop.line}, column ${result.stop.column}: ${result.stop.why}`;
         }
+        return result.stop ? `Reading stops at the end of the file: ${result.stop.why}` : "";
+    }
+
+    function putInFields(result) {
+        state.control = { text: String(result.control), value: result.control };
+        controlInput.value = state.control.text;
+        controlInput.setAttribute("aria-invalid", "false");
+        $("control-error").hidden = true;
+        const editable = Math.min(result.groupCount, EDITABLE);
+        state.groups = plumewake.groupsOf(result.values, 0, editable).map(makeGroup);
+        state.rest = result.values.slice(4 * editable);
+        renderGroups();
+    }
+
+    // One character per byte, made a slice at a time: a call's arguments live on the stack.
+    function latin1(bytes) {
+        const parts = [];
+        for (let i = 0; i < bytes.length; i += 8192) {
+            parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 8192)));
+        }
+        return parts.join("");
+    }
+
+    // A file the plug-in reads only in part never replaces the settings above: that would lose
+    // what the player wrote. Repair keeps every number, or says why it cannot.
+    function showOpened(name, bytes, result) {
+        const whole = result.stop === null;
+        const parts = [element("p", { class: whole ? "" : "stop", id: "open-stop" },
+            `${name}: ${result.headline}${whole ? "" : " " + stopLine(result)}`)];
         parts.push(element("pre", { class: "report", id: "open-text" }, result.report));
-        parts.push(element("p", {}, "The settings above are now what the plug-in will use; saving writes them back cleanly."));
+        if (whole) {
+            putInFields(result);
+            parts.push(element("p", { id: "open-kept" },
+                "The settings above are now this file's, every number of it; saving writes them back cleanly."));
+        } else {
+            const groups = result.groupCount;
+            parts.push(element("p", { id: "open-kept" },
+                `Your settings above are unchanged: of this file the plug-in would keep only control ${result.control} ` +
+                `and ${groups === 0 ? "no" : groups} colour group${groups === 1 || groups === 0 ? "" : "s"}, and the rest ` +
+                "would be lost. Repair turns what you wrote into a file the plug-in reads whole, and shows each change first."));
+            const button = element("button", { type: "button", id: "repair" }, "Repair");
+            button.addEventListener("click", () => repairOpened(bytes));
+            parts.push(button, element("div", { id: "repair-report", role: "status", "aria-live": "polite" }));
+        }
         $("open-report").replaceChildren(...parts);
+    }
+
+    function repairOpened(bytes) {
+        const repair = plumewakeRepair.repair(latin1(bytes));
+        const parts = [];
+        if (repair.changes.length > 0) {
+            parts.push(element("p", {}, "The repairs, in the file's order:"),
+                element("ul", { id: "repair-changes" }, ...repair.changes.map((change) => element("li", {}, change))));
+        }
+        if (!repair.written) {
+            parts.push(element("p", { class: "stop", id: "repair-outcome" },
+                `Nothing can be repaired without losing a number you wrote: ${repair.refusal} Correct the file by ` +
+                "hand and open it again; your settings above are unchanged."));
+        } else {
+            const result = plumewake.read(repair.bytes);
+            putInFields(result);
+            parts.push(element("p", { id: "repair-outcome" },
+                "The repaired settings are above, with the preview and the log lines; Save writes them. " +
+                "The repaired file, as the plug-in will read it:"),
+            element("pre", { class: "report", id: "repair-text" }, result.report));
+        }
+        $("repair-report").replaceChildren(...parts);
     }
 
     function showProgress(text) {
@@ -413,7 +472,8 @@
         "    }\n" +
         "    const read = plumewake.read(asked.bytes, asked.name);\n" +
         "    postMessage({ control: read.control, values: read.values, groupCount: read.groupCount, stop: read.stop,\n" +
-        "                  log: read.log, logMore: read.logMore, report: read.report }, [read.values.buffer]);\n" +
+        "                  log: read.log, logMore: read.logMore, headline: read.headline, report: read.report },\n" +
+        "                [read.values.buffer]);\n" +
         "};\n";
     function onThePage(asked) {
         if (asked.kind === "save") {
@@ -466,15 +526,7 @@
             if (ticket !== opening) {
                 return;
             }
-            state.control = { text: String(result.control), value: result.control };
-            controlInput.value = state.control.text;
-            controlInput.setAttribute("aria-invalid", "false");
-            $("control-error").hidden = true;
-            const editable = Math.min(result.groupCount, EDITABLE);
-            state.groups = plumewake.groupsOf(result.values, 0, editable).map(makeGroup);
-            state.rest = result.values.slice(4 * editable);
-            renderGroups();
-            showOpened(file.name, result);
+            showOpened(file.name, bytes, result);
         } catch (error) {
             if (ticket === opening) {
                 showFailure(`${file.name} could not be opened: ${error && error.message ? error.message : error}. ` +

@@ -483,6 +483,10 @@ const plumewake = (() => {
                 "write at the start of a file saved as UTF-8. Save it again as plain text without " +
                 'a byte-order mark ("ANSI" or "UTF-8", not "UTF-8 with BOM").';
         }
+        if (atControl && failed.begin === 0 && text.startsWith("{\\rtf")) {
+            return "This is a rich-text document, as WordPad saves by default, not plain text: the plug-in cannot " +
+                "read it. Save it again as plain text (in WordPad: Save as > Plain text document).";
+        }
         const hex = hexColour(text.slice(failed.begin, failed.begin + 8));
         if (hex !== "") {
             return "This is a colour in hexadecimal, but the file takes a colour as three decimal numbers " +
@@ -497,6 +501,10 @@ const plumewake = (() => {
                 runOnFrom = text.slice(previous.begin, Math.min(previous.end, previous.begin + SHOWN_BYTES + 1));
                 runOnShown = shortened(text, previous.begin, previous.end);
             }
+        }
+        const hexNumber = hexadecimal(text, runOnFrom, failed.begin);
+        if (hexNumber !== "") {
+            return hexNumber;
         }
         if (runOnFrom !== "" && traced.extractions === 2 && first !== ",") {
             return "The control id must be a whole number: the plug-in reads " + runOnShown +
@@ -526,6 +534,8 @@ const plumewake = (() => {
             why = "This looks like a key, but the file has no keys: only numbers, in a fixed order.";
         } else if (isAlpha(first)) {
             why = "This is a word, but the file holds only numbers: no names, keys or comments.";
+        } else if (namedCharacter(text, failed.begin) !== "") {
+            why = namedCharacter(text, failed.begin);
         } else {
             why = "A number cannot begin with this character; it begins with a digit, a sign or a " +
                 "decimal point.";
@@ -534,6 +544,48 @@ const plumewake = (() => {
             why += " It follows " + runOnShown + " with no space between.";
         }
         return why;
+    }
+
+    // "0x56 is a hexadecimal number: write 86." when the text at position continues a 0 into one.
+    function hexadecimal(text, runOnFrom, position) {
+        if (!["0", "-0", "+0"].includes(runOnFrom) || (text[position] !== "x" && text[position] !== "X")) {
+            return "";
+        }
+        const match = /^[0-9A-Fa-f]{1,8}/.exec(text.slice(position + 1, position + 10));
+        const end = match ? position + 1 + match[0].length : 0;
+        if (!match || (end < text.length && !isSpace(text[end]))) {
+            return "";
+        }
+        const decimal = (runOnFrom[0] === "-" ? "-" : "") + String(parseInt(match[0], 16));
+        return `${runOnFrom}${text.slice(position, end)} is a hexadecimal number: write ${decimal}.`;
+    }
+
+    // A character that stops the reading, named as a player sees it, with its bytes beside the
+    // name; empty when it is none of these.
+    function namedCharacter(text, position) {
+        const third = position + 2 < text.length ? text.charCodeAt(position + 2) : 0;
+        if (text[position] === "\0") {
+            return "A zero byte: the file is damaged or not plain text.";
+        }
+        if (text.startsWith("\xEF\xBC", position) && third >= 0x8b && third <= 0x99 && third !== 0x8f) {
+            const character = text.slice(position, position + 3);
+            return (third >= 0x90 ? "The full-width digit " : "The full-width character ") + character + " " +
+                escaped(character) + " (switch the keyboard to half-width): the plug-in reads only plain digits, " +
+                "signs and points.";
+        }
+        if (text.startsWith("\xE3\x80\x80", position)) {
+            return "A full-width space " + escaped(text.slice(position, position + 3)) + " (switch the keyboard to " +
+                "half-width): between numbers the plug-in takes only plain spaces, tabs and line breaks.";
+        }
+        const nonBreaking = text.startsWith("\xC2\xA0", position) ? 2 : text[position] === "\xA0" ? 1 : 0;
+        if (nonBreaking > 0) {
+            return "A non-breaking space " + escaped(text.slice(position, position + nonBreaking)) + ", often copied " +
+                "from a web page: between numbers the plug-in takes only plain spaces, tabs and line breaks.";
+        }
+        if (text[position] === '"' || text[position] === "'") {
+            return 'Quotes around a number: the file takes numbers without quotes, such as 255, not "255".';
+        }
+        return "";
     }
 
     // Two bytes per character, as editors save "Unicode": a mark FF FE or FE FF, or ASCII with a
@@ -738,6 +790,39 @@ const plumewake = (() => {
     const hiddenEndings = ' Windows hides known file endings, so a file saved as "Plumewake.ini" from Notepad ' +
         'is often really named "Plumewake.ini.txt"; in Explorer, View > File name extensions shows the whole name.';
 
+    const isThePlugInsName = (name) => name.toLowerCase() === "plumewake.ini";
+
+    // The report's first line after the file's name, for an outcome: 0 the whole file used, 1 no
+    // control id, 2 nothing used, 3 part ignored. Under another name the plug-in never opens the
+    // file: the line tells what it would do.
+    function headlineFor(name, outcome) {
+        if (isThePlugInsName(name)) {
+            return ["the plug-in uses the whole file.", "the plug-in finds no control id in this file.",
+                "the plug-in ignores the whole file.", "the plug-in ignores part of this file."][outcome];
+        }
+        return "the plug-in reads only Plumewake.ini, never this file. Named so, it would " +
+            ["use the whole file.", "find no control id in it.", "ignore the whole file.", "ignore part of it."][outcome];
+    }
+
+    // A file's name as the checker shows it: its UTF-8 bytes, escaped as the file's contents are.
+    const shownName = (name) => escaped(latin1(new TextEncoder().encode(name)));
+
+    // Why a file of this name is not the one the plug-in reads, when Windows hides part of its
+    // name: an ending .txt, or a doubled ending such as Plumewake.ini.ini; empty otherwise.
+    function hiddenEnding(name) {
+        const lower = name.toLowerCase();
+        if (lower.length > 4 && lower.endsWith(".txt")) {
+            return hiddenEndings;
+        }
+        const last = name.lastIndexOf(".");
+        const before = last <= 0 ? -1 : name.lastIndexOf(".", last - 1);
+        if (before < 0 || last - before < 2 || last - before > 5 || name.length - last < 2 || name.length - last > 5) {
+            return "";
+        }
+        return ` Windows hides known file endings, so Explorer shows this file as "${shownName(name.slice(0, last))}" ` +
+            `while its whole name is "${shownName(name)}"; in Explorer, View > File name extensions shows the whole name.`;
+    }
+
     // Numbers written together that the reader takes as two, such as the control id 86.5: the
     // first few, then how many more.
     function joinedNumbers(text, traced) {
@@ -874,12 +959,11 @@ const plumewake = (() => {
         const log = logLines(control, groupsOf(values, 0, listed));
         const logMore = groupCount - listed;
 
-        const shownName = escaped(latin1(new TextEncoder().encode(name)));
-        const report = [shownName + ": " + (whole ? "the plug-in uses the whole file."
-            : noControl ? "the plug-in finds no control id in this file." : "the plug-in ignores part of this file.")];
-        if (name.toLowerCase() !== "plumewake.ini") {
-            report.push("The plug-in reads only a file named Plumewake.ini, in the folder the game runs from: " +
-                "rename this one to use it." + (name.toLowerCase().endsWith(".txt") ? hiddenEndings : ""));
+        const nothingUsed = !noControl && traced.extractions === 1;
+        const headline = headlineFor(name, whole ? 0 : noControl ? 1 : nothingUsed ? 2 : 3);
+        const report = [shownName(name) + ": " + headline];
+        if (!isThePlugInsName(name)) {
+            report.push("Rename it to Plumewake.ini, in the folder the game runs from, to use it." + hiddenEnding(name));
         }
         report.push("", "Plumewake.log will begin with these lines:");
         for (const line of log) {
@@ -917,7 +1001,7 @@ const plumewake = (() => {
                 }
             }
         }
-        const result = { control, values, groupCount, stop, log, logMore,
+        const result = { control, values, groupCount, stop, log, logMore, headline,
             report: wrapped(report).map((line) => line + "\n").join("") };
         Object.defineProperty(result, "groups", { enumerable: true, get: () => groupsOf(values) });
         return result;

@@ -15,6 +15,8 @@
 #include "tests/reset_state.h"
 #include "tests/settings_cases.h"
 #include "tools/check/check.h"
+#include "tools/check/reading.h"
+#include "tools/check/repair.h"
 
 namespace {
 
@@ -98,6 +100,27 @@ void checkReport(const std::string& report, const CheckResult& result, const Rep
     }
 }
 
+// A repair writes a file the plug-in reads whole, holding every number it kept, or nothing and why.
+void checkRepair(const std::string& bytes) {
+    const Repair repair = repairSettings(bytes);
+    if (!repair.written) {
+        if (repair.refusal.empty() || !repair.bytes.empty()) {
+            fail("a repair that writes nothing without saying why", repair.refusal);
+        }
+        return;
+    }
+    const Trace trace = traceExtractions(repair.bytes);
+    std::istringstream items(repair.bytes);
+    std::size_t numbers = 0;
+    for (std::string item; items >> item;) {
+        ++numbers;
+    }
+    if (!repair.refusal.empty() || trace.numbers.back().begin < repair.bytes.size() ||
+        numbersReadInGroup(trace) != 0 || 1 + 4 * trace.groups != numbers) {
+        fail("a repaired file that the plug-in does not read whole", repair.bytes);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -124,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines += c == '\n';
     }
     checkReport(report.str(), result, form, lines);
+    checkRepair(bytes);
     leaveInputFolder();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/runtime_pool.h"
 #include "host/script_hook.h"
 #include "scripted-world/world.h"
 
@@ -74,6 +75,10 @@ void stopScript() {
     scriptEnded = false;
     stopping = false;
 }
+
+int runtimePoolReleases = 0;
+
+void releaseRuntimePool() { ++runtimePoolReleases; }
 
 extern "C" {
 

@@ -8,3 +8,7 @@ bool resumeScript();
 
 // Ends the script at its current scriptWait (it unwinds from there) and joins its thread.
 void stopScript();
+
+// How often the plug-in gave back the C++ runtime's exception pool. No module is unloaded in the
+// native tests, so the call is only counted here.
+extern int runtimePoolReleases;

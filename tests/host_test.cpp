@@ -14,24 +14,34 @@ namespace {
 struct ReasonRow {
     const char* what;
     DWORD reason;
+    // Null from LoadLibrary and FreeLibrary, set at process start and exit.
+    LPVOID reserved;
     std::vector<std::string> events;
+    int poolReleases;
     friend void PrintTo(const ReasonRow& row, std::ostream* out) { *out << row.what; }
 };
 
+LPVOID const processStartOrExit = reinterpret_cast<LPVOID>(0x1);
+
 const ReasonRow reasonRows[] = {
-    {"process attach", DLL_PROCESS_ATTACH, {"register 0x7FF612340000"}},
-    {"process detach", DLL_PROCESS_DETACH, {"unregister 0x7FF612340000"}},
-    {"thread attach", DLL_THREAD_ATTACH, {}},
-    {"thread detach", DLL_THREAD_DETACH, {}},
-    {"reason 99, which the loader might add later", 99, {}},
+    {"process attach by LoadLibrary", DLL_PROCESS_ATTACH, nullptr, {"register 0x7FF612340000"}, 0},
+    {"process attach at process start", DLL_PROCESS_ATTACH, processStartOrExit, {"register 0x7FF612340000"}, 0},
+    {"process detach by FreeLibrary", DLL_PROCESS_DETACH, nullptr, {"unregister 0x7FF612340000"}, 1},
+    {"process detach at process exit", DLL_PROCESS_DETACH, processStartOrExit, {"unregister 0x7FF612340000"}, 0},
+    {"thread attach", DLL_THREAD_ATTACH, nullptr, {}, 0},
+    {"thread detach", DLL_THREAD_DETACH, nullptr, {}, 0},
+    {"reason 99, which the loader might add later", 99, nullptr, {}, 0},
 };
 
 class DllMainReason : public PlugInTest, public testing::WithParamInterface<ReasonRow> {};
 
+// Only FreeLibrary gives the runtime's pool back: at process exit the system frees everything.
 TEST_P(DllMainReason, ActsOnTheReasonAlone) {
     const ReasonRow& row = GetParam();
-    EXPECT_EQ(DllMain(testModule, row.reason, reinterpret_cast<LPVOID>(0x1)), 1);
+    int releasesBefore = runtimePoolReleases;
+    EXPECT_EQ(DllMain(testModule, row.reason, row.reserved), 1);
     EXPECT_EQ(transcript(), row.events);
+    EXPECT_EQ(runtimePoolReleases - releasesBefore, row.poolReleases);
     EXPECT_EQ(registeredEntry, row.reason == DLL_PROCESS_ATTACH ? &ScriptMain : nullptr);
     EXPECT_TRUE(std::filesystem::is_empty(workDir)) << "DllMain must not open a file";
 }

@@ -1,7 +1,8 @@
 // The colour page in the system's Chromium, headless, as a player uses it.
 // Usage: node page-test.mjs TEST --page Plumewake-colors.html --modules FOLDER --cases FOLDER
-//            --read-back plumewake-read-back --out FOLDER [--chromium PATH]
-// TEST: cases | compose | open | preview | offline | large. Prints one line per check; exit status 1 when
+//            --repairs FOLDER --read-back plumewake-read-back --repair-print plumewake-repair-print
+//            --out FOLDER [--chromium PATH]
+// TEST: cases | repairs | compose | open | preview | offline | large. Prints one line per check; exit status 1 when
 // any check fails.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -289,19 +290,22 @@ async function testOpen(browser) {
     const { page, errors } = await openPage(browser);
     const cases = Object.fromEntries(readCases(options.cases).map((c) => [c.name, c]));
 
+    // A file the plug-in reads in part: the report, and the settings above left as they were.
+    await page.fill("#control", "5");
+    const before = await fieldValues(page);
     const word = cases["crlf-word"];
     await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: fs.readFileSync(word.ini) });
     await page.waitForSelector("#open-text");
     const stop = await page.textContent("#open-stop");
     const [line, column] = word.keys.stop.split(" ");
-    check(stop.includes(`line ${line}, column ${column}`) && stop.includes(word.keys.why),
-        "the chooser's file: where and why reading stops", stop);
+    check(stop.startsWith("Plumewake.ini: the plug-in ignores part of this file.") &&
+        stop.includes(`line ${line}, column ${column}`) && stop.includes(word.keys.why),
+        "the chooser's file: the headline, where and why reading stops", stop);
     check(await page.textContent("#open-text") === word.report, "the chooser's file: the checker's report");
-    check(await page.inputValue("#control") === word.keys.control, "the control id read");
-    check(JSON.stringify(await fieldValues(page)) === JSON.stringify(word.keys.group), "the groups read, and no more",
-        JSON.stringify(await fieldValues(page)));
-    const log = await page.textContent("#log");
-    check(word.report.includes(log.split("\n").map((l) => "    " + l).join("\n")), "the log lines match the report's", log);
+    check(await page.inputValue("#control") === "5" && JSON.stringify(await fieldValues(page)) === JSON.stringify(before),
+        "the settings above are not replaced by the part the plug-in keeps", JSON.stringify(await fieldValues(page)));
+    check((await page.textContent("#open-kept")).includes(`only control ${word.keys.control} and ${word.keys.group.length} colour group`),
+        "the page says what the plug-in would keep", await page.textContent("#open-kept"));
 
     // Dropped on the page: a Ctrl-Z ends the file as Windows reads it.
     const ctrlZ = cases["ctrl-z-before-numbers"];
@@ -313,16 +317,57 @@ async function testOpen(browser) {
     await page.dispatchEvent("#drop", "drop", { dataTransfer: transfer });
     await page.waitForFunction(() => document.querySelector("#open-stop")?.textContent.includes("Ctrl-Z"));
     check(await page.textContent("#open-text") === ctrlZ.report, "a dropped file: the checker's report");
-    check(JSON.stringify(await fieldValues(page)) === JSON.stringify(ctrlZ.keys.group), "a dropped file: the groups read");
+    check(JSON.stringify(await fieldValues(page)) === JSON.stringify(before), "a dropped file: the settings above kept");
 
-    // A whole file: nothing stops.
+    // A whole file: nothing stops, and its settings are put above.
     const sample = cases.sample;
     await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: fs.readFileSync(sample.ini) });
-    await page.waitForFunction(() => document.querySelector("#open-stop")?.textContent.includes("every number"));
+    await page.waitForFunction(() => document.querySelector("#open-stop")?.textContent === "Plumewake.ini: the plug-in uses the whole file.");
     check(JSON.stringify(await fieldValues(page)) === JSON.stringify(sample.keys.group), "the sample's groups read");
 
+    // Under another name: the headline says the plug-in never reads it.
+    await page.setInputFiles("#open", { name: "Plumewake.ini.ini", mimeType: "text/plain", buffer: fs.readFileSync(sample.ini) });
+    await page.waitForFunction(() => document.querySelector("#open-stop")?.textContent.includes("never this file"));
+    check(await page.textContent("#open-stop") === "Plumewake.ini.ini: the plug-in reads only Plumewake.ini, never this " +
+        "file. Named so, it would use the whole file.", "a file under another name: the headline", await page.textContent("#open-stop"));
+
+    // Repair, then Save: the saved bytes give the plug-in's reader every number the repair kept,
+    // which the repaired row of the table holds.
+    for (const name of ["bom", "comment-first", "key-names", "utf-16"]) {
+        const row = path.join(options.repairs, name);
+        await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: fs.readFileSync(row + ".ini") });
+        await page.waitForSelector("#repair");
+        check(JSON.stringify(await fieldValues(page)) === JSON.stringify(sample.keys.group), `${name}: open keeps the settings above`);
+        await page.click("#repair");
+        await page.waitForSelector("#repair-outcome");
+        const changes = await page.$$eval("#repair-changes li", (items) => items.map((item) => item.textContent));
+        const wanted = fs.readFileSync(row + ".changes", "latin1").split("\n").filter((l) => l !== "");
+        check(JSON.stringify(changes) === JSON.stringify(wanted.map((l) => Buffer.from(l, "latin1").toString("utf8"))),
+            `${name}: the repairs listed`, changes.join("\n"));
+        const saved = path.join(options.out, `repaired-${name}.ini`);
+        const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+        await download.saveAs(saved);
+        const readBack = execFileSync(options["read-back"], [saved], { encoding: "utf8" });
+        const expected = execFileSync(options["read-back"], [row + ".repaired"], { encoding: "utf8" });
+        check(readBack === expected && readBack.includes("\ngroup "), `${name}: saved after the repair, the control id and every group kept`,
+            `read back:\n${readBack}expected:\n${expected}`);
+    }
+
+    // A repair that would lose a number writes nothing into the settings above.
+    await page.fill("#control", "7");
+    const kept = await fieldValues(page);
+    await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain",
+        buffer: fs.readFileSync(path.join(options.repairs, "missing-number.ini")) });
+    await page.waitForSelector("#repair");
+    await page.click("#repair");
+    await page.waitForSelector("#repair-outcome");
+    check((await page.textContent("#repair-outcome")).startsWith("Nothing can be repaired without losing a number you wrote: after"),
+        "a repair that would lose a number says so", await page.textContent("#repair-outcome"));
+    check(await page.inputValue("#control") === "7" && JSON.stringify(await fieldValues(page)) === JSON.stringify(kept),
+        "and leaves the settings above alone");
+
     // Files that are no text at all, by chooser and by drop: said to be so, and nothing changes.
-    const before = { control: await page.inputValue("#control"), groups: JSON.stringify(await fieldValues(page)) };
+    const unchanged = { control: await page.inputValue("#control"), groups: JSON.stringify(await fieldValues(page)) };
     const notText = [
         ["picture.png", Buffer.from("89504e470d0a1a0a0000000d49484452", "hex"), "a PNG image"],
         ["settings.zip", Buffer.concat([Buffer.from("504b0304", "hex"), Buffer.from("86 255 0 0 1.5")]), "a zip archive"],
@@ -334,8 +379,8 @@ async function testOpen(browser) {
         const said = await page.textContent("#open-stop");
         check(said.includes(`is not a text file but ${kind}`) && said.includes("nothing was changed"),
             `${name}: said to be no text file`, said);
-        check(await page.inputValue("#control") === before.control &&
-            JSON.stringify(await fieldValues(page)) === before.groups, `${name}: the fields are as they were`);
+        check(await page.inputValue("#control") === unchanged.control &&
+            JSON.stringify(await fieldValues(page)) === unchanged.groups, `${name}: the fields are as they were`);
     }
     check(errors.length === 0, "no error on the page", errors.join("\n"));
 }
@@ -403,6 +448,67 @@ async function testLarge(browser) {
     check(readBack.startsWith("control 86\n") && readBack.split("\ngroup 437f0000 43000000 00000000 3fc00000").length - 1 === groups,
         "the saved file keeps every group for the plug-in's reader");
     check(errors.length === 0, "no error on the page", errors.join("\n"));
+}
+
+// ---- The shared table of repairs ----
+
+async function testRepairs(browser) {
+    const { page, errors } = await openPage(browser);
+    const names = fs.readdirSync(options.repairs).filter((f) => f.endsWith(".ini")).map((f) => f.slice(0, -4)).sort();
+    for (const name of names) {
+        const row = path.join(options.repairs, name);
+        const got = await page.evaluate((bytes) => plumewakeRepair.repair(bytes), fs.readFileSync(row + ".ini", "latin1"));
+        const changes = got.changes.map((c) => c + "\n").join("") + (got.written ? "" : got.refusal + "\n");
+        const wanted = fs.readFileSync(row + ".changes", "latin1");
+        check(changes === wanted, `repair ${name}: the changes`, `--- page ---\n${changes}--- expected ---\n${wanted}`);
+        const repaired = fs.existsSync(row + ".repaired") ? fs.readFileSync(row + ".repaired", "latin1") : null;
+        check(got.written === (repaired !== null) && (repaired === null || got.bytes === repaired),
+            `repair ${name}: the repaired bytes`, `page: ${JSON.stringify(got.written && got.bytes)}\nexpected: ${JSON.stringify(repaired)}`);
+    }
+    check(names.length >= 15, `the table of repairs holds the rows (${names.length} run)`);
+
+    // Generated files, repaired by the page and by the checker: the same changes, the same bytes.
+    const pieces = ["86", "0", "255", "1.5", "-", "+", ".", "e", " ", " ", "\r\n", "\n", "\t", "0x56", "0x", "#FF0000",
+        "#ff", "1,5", ",", '"', "'", ";", "#", "//", "[", "]", "=", ":", "toggle", "r", "FF", "\xEF\xBB\xBF",
+        "\xC2\xA0", "\xA0", "\xE3\x80\x80", "\xEF\xBC\x98", "\xEF\xBC\x8E", "\xEF\xBC\x8D", "\x1A", "\0",
+        "{\\rtf", "2147483648", "3.5e38", "\xFF\xFE", "\xC3"];
+    let seed = 20261219;
+    const random = (n) => {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        return seed % n;
+    };
+    const generated = [];
+    // Half from pieces alone, half a whole file with a few pieces put in, which a repair often mends.
+    for (let i = 0; i < 400; ++i) {
+        let text = i % 2 ? "86\r\n255 0 0 1.5\r\n0 0 255 1.5\r\n" : "";
+        for (let n = i % 2 ? 1 + random(3) : 1 + random(30); n > 0; --n) {
+            const at = random(text.length + 1);
+            text = text.slice(0, at) + pieces[random(pieces.length)] + text.slice(at);
+        }
+        generated.push(text);
+    }
+    const pageRepairs = await page.evaluate((files) => files.map((bytes) => {
+        const got = plumewakeRepair.repair(bytes);
+        return got.changes.map((c) => c + "\n").join("") + (got.written
+            ? "repaired " + Array.from(got.bytes, (c) => c.charCodeAt(0).toString(16).padStart(2, "0")).join("") + "\n"
+            : "nothing written: " + got.refusal + "\n");
+    }), generated);
+    let differ = 0;
+    let written = 0;
+    generated.forEach((text, i) => {
+        const file = path.join(options.out, "generated.ini");
+        fs.writeFileSync(file, Buffer.from(text, "latin1"));
+        const checker = execFileSync(options["repair-print"], [file], { encoding: "latin1" });
+        written += checker.includes("\nrepaired ") || checker.startsWith("repaired ") ? 1 : 0;
+        if (checker !== pageRepairs[i] && ++differ <= 3) {
+            check(false, `generated file ${JSON.stringify(text)}`, `page:\n${pageRepairs[i]}checker:\n${checker}`);
+        }
+    });
+    check(differ === 0, `the page and the checker repair ${generated.length} generated files alike (${differ} differ)`);
+    check(written >= 20, `generated files that a repair writes (${written})`);
+    console.log(`${written} of ${generated.length} generated files repaired alike by the page and the checker`);
+    check(errors.length === 0, "no error on the page", errors.join("\n"));
+    console.log(`${names.length} repairs of ${options.repairs} run in the page`);
 }
 
 // ---- The preview ----
@@ -500,7 +606,8 @@ async function testOffline(browser) {
         `the policy reports each of them: ${injected.violations}`);
 }
 
-const tests = { cases: testCases, compose: testCompose, open: testOpen, preview: testPreview, offline: testOffline, large: testLarge };
+const tests = { cases: testCases, repairs: testRepairs, compose: testCompose, open: testOpen, preview: testPreview,
+    offline: testOffline, large: testLarge };
 if (!tests[test]) {
     console.log(`unknown test ${test}: one of ${Object.keys(tests).join(", ")}`);
     process.exit(2);

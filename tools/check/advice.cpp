@@ -143,6 +143,55 @@ std::string noteOnLineCounts(const std::string& text) {
     return lines >= 3 && fullLine ? note : std::string();
 }
 
+// "0x56 is a hexadecimal number: write 86." when the text at position continues a 0 into one.
+std::string hexadecimal(const std::string& text, const std::string& runOnFrom, std::size_t position) {
+    if ((runOnFrom != "0" && runOnFrom != "-0" && runOnFrom != "+0") || position + 1 >= text.size() ||
+        (text[position] != 'x' && text[position] != 'X')) {
+        return {};
+    }
+    std::size_t end = position + 1;
+    while (end < text.size() && isHexDigit(text[end]) && end - position <= 8) {
+        ++end;
+    }
+    if (end == position + 1 || (end < text.size() && !isSpace(text[end]))) {
+        return {};
+    }
+    const std::string written = runOnFrom + text.substr(position, end - position);
+    const std::string decimal = (runOnFrom[0] == '-' ? "-" : "") +
+                                std::to_string(std::stoull(text.substr(position + 1, end - position - 1), nullptr, 16));
+    return written + " is a hexadecimal number: write " + decimal + ".";
+}
+
+// A character that stops the reading, named as a player sees it, with its bytes beside the name;
+// empty when it is none of these.
+std::string namedCharacter(const std::string& text, std::size_t position) {
+    const unsigned char third = position + 2 < text.size() ? static_cast<unsigned char>(text[position + 2]) : 0;
+    if (text[position] == '\0') {
+        return "A zero byte: the file is damaged or not plain text.";
+    }
+    if (text.compare(position, 2, "\xEF\xBC") == 0 && third >= 0x8B && third <= 0x99 && third != 0x8F) {
+        const std::string character = text.substr(position, 3);
+        return std::string(third >= 0x90 ? "The full-width digit " : "The full-width character ") + character + " " +
+               escaped(character) + " (switch the keyboard to half-width): the plug-in reads only plain digits, "
+               "signs and points.";
+    }
+    if (text.compare(position, 3, "\xE3\x80\x80") == 0) {
+        return "A full-width space " + escaped(text.substr(position, 3)) + " (switch the keyboard to half-width): "
+               "between numbers the plug-in takes only plain spaces, tabs and line breaks.";
+    }
+    const std::size_t nonBreaking = text.compare(position, 2, "\xC2\xA0") == 0 ? 2
+                                    : static_cast<unsigned char>(text[position]) == 0xA0 ? 1
+                                                                                          : 0;
+    if (nonBreaking > 0) {
+        return "A non-breaking space " + escaped(text.substr(position, nonBreaking)) + ", often copied from a web "
+               "page: between numbers the plug-in takes only plain spaces, tabs and line breaks.";
+    }
+    if (text[position] == '"' || text[position] == '\'') {
+        return "Quotes around a number: the file takes numbers without quotes, such as 255, not \"255\".";
+    }
+    return {};
+}
+
 } // namespace
 
 std::string whyNoNumber(const std::string& text, const Trace& trace) {
@@ -160,6 +209,10 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
                "write at the start of a file saved as UTF-8. Save it again as plain text without "
                "a byte-order mark (\"ANSI\" or \"UTF-8\", not \"UTF-8 with BOM\").";
     }
+    if (atControl && failed.begin == 0 && text.compare(0, 5, "{\\rtf") == 0) {
+        return "This is a rich-text document, as WordPad saves by default, not plain text: the plug-in cannot "
+               "read it. Save it again as plain text (in WordPad: Save as > Plain text document).";
+    }
     const std::string hex = hexColour(text.substr(failed.begin, 8));
     if (!hex.empty()) {
         return "This is a colour in hexadecimal, but the file takes a colour as three decimal numbers "
@@ -174,6 +227,10 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
             runOnFrom = text.substr(previous.begin, std::min(previous.end - previous.begin, shownBytes + 1));
             runOnShown = shortened(text, previous.begin, previous.end);
         }
+    }
+    const std::string hexNumber = hexadecimal(text, runOnFrom, failed.begin);
+    if (!hexNumber.empty()) {
+        return hexNumber;
     }
     if (!runOnFrom.empty() && trace.extractions == 2 && first != ',') {
         return "The control id must be a whole number: the plug-in reads " + runOnShown +
@@ -206,6 +263,8 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
         why = "This looks like a key, but the file has no keys: only numbers, in a fixed order.";
     } else if (std::isalpha(first, classic())) {
         why = "This is a word, but the file holds only numbers: no names, keys or comments.";
+    } else if (!namedCharacter(text, failed.begin).empty()) {
+        why = namedCharacter(text, failed.begin);
     } else {
         why = "A number cannot begin with this character; it begins with a digit, a sign or a "
               "decimal point.";

@@ -22,10 +22,23 @@ const char* const hiddenEndings = " Windows hides known file endings, so a file 
                                   "from Notepad is often really named \"Plumewake.ini.txt\"; in Explorer, "
                                   "View > File name extensions shows the whole name.";
 
-bool endsInTxt(const std::string& name) {
-    std::string ending = name.size() > 4 ? name.substr(name.size() - 4) : "";
-    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ending == ".txt";
+// Why a file of this name is not the one the plug-in reads, when Windows hides part of its name:
+// an ending .txt, or a doubled ending such as Plumewake.ini.ini; empty otherwise.
+std::string hiddenEnding(const std::string& path) {
+    std::string name = std::filesystem::path(path).filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) {
+        return hiddenEndings;
+    }
+    const std::size_t last = name.rfind('.');
+    const std::size_t before = last == std::string::npos || last == 0 ? std::string::npos : name.rfind('.', last - 1);
+    if (before == std::string::npos || last - before < 2 || last - before > 5 || name.size() - last < 2 ||
+        name.size() - last > 5) {
+        return {};
+    }
+    const std::string whole = std::filesystem::path(path).filename().string();
+    return " Windows hides known file endings, so Explorer shows this file as \"" + escaped(whole.substr(0, last)) +
+           "\" while its whole name is \"" + escaped(whole) + "\"; in Explorer, View > File name extensions shows the whole name.";
 }
 
 // Explains where and why reading stopped and what it ignores. afterCtrlZ: the text after a
@@ -158,7 +171,7 @@ CheckResult cannotRead(const std::string& path, const std::string& reason, bool 
     const std::vector<std::string> near = nearNames(path);
     for (const std::string& name : near) {
         out << "Beside it lies " << inQuotes(name) << ": rename it to Plumewake.ini, the only name the "
-            << "plug-in reads." << (endsInTxt(name) ? hiddenEndings : "") << "\n";
+            << "plug-in reads." << hiddenEnding(name) << "\n";
     }
     showLog(lines, out);
     out << "Without the file the plug-in polls control 0 and starts no smoke. Plumewake.ini belongs "
@@ -234,15 +247,24 @@ CheckResult check(const std::string& path, const ReportForm& form, std::ostream&
     const bool reachedEnd = last.begin >= text.size() && afterCtrlZ.empty();
     const bool noControl = trace.extractions == 1 && reachedEnd;
     const bool whole = !noControl && reachedEnd && numbersReadInGroup(trace) == 0;
+    const bool nothingUsed = !noControl && trace.extractions == 1;
 
-    out << escaped(path) << ": "
-        << (whole       ? "the plug-in uses the whole file."
-            : noControl ? "the plug-in finds no control id in this file."
-                        : "the plug-in ignores part of this file.")
-        << "\n";
-    if (!isThePlugInsName(path)) {
-        out << "The plug-in reads only a file named Plumewake.ini, in the folder the game runs from: "
-               "rename this one to use it." << (endsInTxt(path) ? hiddenEndings : "") << "\n";
+    // Under another name the plug-in never opens the file: the report tells what it would do.
+    if (isThePlugInsName(path)) {
+        out << escaped(path) << ": the plug-in "
+            << (whole         ? "uses the whole file."
+                : noControl   ? "finds no control id in this file."
+                : nothingUsed ? "ignores the whole file."
+                              : "ignores part of this file.")
+            << "\n";
+    } else {
+        out << escaped(path) << ": the plug-in reads only Plumewake.ini, never this file. Named so, it would "
+            << (whole         ? "use the whole file."
+                : noControl   ? "find no control id in it."
+                : nothingUsed ? "ignore the whole file."
+                              : "ignore part of it.")
+            << "\nRename it to Plumewake.ini, in the folder the game runs from, to use it." << hiddenEnding(path)
+            << "\n";
     }
     showLog(lines, out);
     if (noControl) {
@@ -328,7 +350,10 @@ std::string wrapped(const std::string& text, std::size_t width) {
 
 CheckResult checkSettingsFile(const std::string& path, std::ostream& out, const ReportForm& form) {
     std::ostringstream report;
-    const CheckResult result = check(path, form, report);
+    CheckResult result = check(path, form, report);
+    if (result.status == wholeFileUsed && !isThePlugInsName(path)) {
+        result.status = partIgnored;
+    }
     out << wrapped(report.str(), form.width);
     return result;
 }

@@ -272,11 +272,12 @@ bool holdsControlBytes(const std::string& text) {
 // A file name can carry terminal commands, such as a clipboard write: every report shows it as
 // the file's contents are shown, whether the file is there, missing or unreadable.
 TEST_F(Check, EscapesTheFileNameInEveryReport) {
-    const std::string name = "Plumewake\x1b]52;c;aGk=\x07.ini";
-    const std::string shown = "Plumewake<1B>]52;c;aGk=<07>.ini";
+    const std::string name = "Plumewake\x1b]52;c;aGk=\x07.ini.ini";
+    const std::string shown = "Plumewake<1B>]52;c;aGk=<07>.ini.ini";
     const auto ignored = [](const std::string&) {};
     const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
-        {": the plug-in ignores part of this file.", [](const std::string& path) { writeBytes(path, "86 x"); }},
+        {": the plug-in reads only Plumewake.ini, never this file. Named so, it would ignore part of it.",
+         [](const std::string& path) { writeBytes(path, "86 x"); }},
         {": cannot be read: No such file or directory.", ignored},
         {": cannot be read: it is a folder, not a file.", [](const std::string& path) { fs::create_directory(path); }},
     };

@@ -3,28 +3,42 @@
 #include <cstdlib>
 
 #include "tools/check/check.h"
+#include "tools/check/repair.h"
 
 namespace {
 
 const char* const usage =
-    "usage: plumewake-check [--all] [FILE]\n"
+    "usage: plumewake-check [--all] [--repair] [FILE]\n"
     "\n"
     "Reads FILE, by default Plumewake.ini in the current folder, exactly as the Plumewake plug-in "
     "does, shows what the plug-in will use, draws each colour beside the exhaust bone it goes on, "
-    "and explains what the plug-in ignores and why. It never changes the file.\n"
+    "and explains what the plug-in ignores and why. Without --repair, it never changes the file.\n"
+    "\n"
+    "With --repair, it lists each repair that makes the plug-in read every number you wrote (a "
+    "byte-order mark, comments, key names, quotes, full-width digits, decimal commas, hexadecimal "
+    "numbers...), shows the repaired file as the plug-in will read it, then writes it and keeps "
+    "the original beside it as FILE.bak (FILE.bak2 when that name is taken, and so on). Started "
+    "by a double-click, it asks first, and offers the repair after the report on a file it can "
+    "mend. A repair that would lose a number writes nothing.\n"
     "\n"
     "  --all  list every colour group; without it, a report lists the first 100\n"
     "\n"
     "Exit status:\n"
-    "  0  the plug-in uses the whole file\n"
-    "  1  the plug-in ignores part of the file, or the file holds no control id\n"
-    "  2  the file cannot be read (missing, a folder), or the command line is wrong\n"
+    "  0  the plug-in uses the whole file (with --repair: the repaired file)\n"
+    "  1  the plug-in ignores part of the file, the file holds no control id, or the\n"
+    "     file is not named Plumewake.ini; with --repair: nothing was written\n"
+    "  2  the file cannot be read (missing, a folder) or written, or the command\n"
+    "     line is wrong\n"
     "\n"
     "The colours are plain text when the output is not a console or NO_COLOR is set.\n";
 
 bool asksForHelp(const std::string& argument) {
     return argument == "/?" || argument == "-?" || argument == "-h" || argument == "--help" ||
            argument == "/h" || argument == "/help";
+}
+
+bool asksForRepair(const std::string& argument) {
+    return argument == "--repair" || argument == "/repair";
 }
 
 bool noColorSet() {
@@ -35,7 +49,7 @@ bool noColorSet() {
 } // namespace
 
 CheckResult runChecker(const std::vector<std::string>& given, const Console& console, std::ostream& out,
-                       std::ostream& errors) {
+                       std::ostream& errors, std::istream& answers) {
     CheckResult result;
     std::vector<std::string> arguments;
     bool all = false;
@@ -46,10 +60,12 @@ CheckResult runChecker(const std::vector<std::string>& given, const Console& con
             arguments.push_back(argument);
         }
     }
+    const bool repair = !arguments.empty() && asksForRepair(arguments[0]);
+    const std::size_t files = arguments.size() - (repair ? 1 : 0);
     if (arguments.size() == 1 && asksForHelp(arguments[0])) {
         out << wrapped(usage, console.width);
-    } else if (arguments.size() > 1) {
-        errors << wrapped("plumewake-check: one file at most, not " + std::to_string(arguments.size()) + ".\n\n" +
+    } else if (files > 1) {
+        errors << wrapped("plumewake-check: one file at most, not " + std::to_string(files) + ".\n\n" +
                               usage,
                           console.width);
         result.status = unreadable;
@@ -58,7 +74,14 @@ CheckResult runChecker(const std::vector<std::string>& given, const Console& con
         form.width = console.width;
         form.swatches = console.isConsole && console.colours && !noColorSet();
         form.all = all;
-        result = checkSettingsFile(arguments.empty() ? "Plumewake.ini" : arguments[0], out, form);
+        const std::string path = files == 0 ? "Plumewake.ini" : arguments.back();
+        result = repair ? repairSettingsFile(path, form, console.ownWindow, answers, out)
+                        : checkSettingsFile(path, out, form);
+        if (!repair && console.ownWindow && result.status == partIgnored && repairWouldWrite(path)) {
+            out << "\n" << wrapped("This file can be repaired so that the plug-in reads every number you wrote.\n",
+                                   console.width);
+            result = repairSettingsFile(path, form, true, answers, out);
+        }
     }
     if (console.ownWindow) {
         out << "\nPress Enter to close this window.\n";

@@ -223,6 +223,17 @@ ReadingStop stopAt(const Extraction& number) {
     return stop;
 }
 
+ReadingStop stopAt(const std::string& text, std::size_t position) {
+    Extraction number;
+    std::size_t lineStart = 0;
+    for (std::size_t i = text.find('\n'); i != std::string::npos && i < position; i = text.find('\n', i + 1)) {
+        ++number.line;
+        lineStart = i + 1;
+    }
+    number.column = position - lineStart + 1;
+    return stopAt(number);
+}
+
 std::string where(const Extraction& number) {
     return "line " + std::to_string(number.line) + ", column " + std::to_string(number.column);
 }

@@ -60,7 +60,7 @@ struct LogLines {
 
 // Runs the plug-in's own reader on the stream and returns the log lines it wrote, at most kept of
 // them; leaves toggleControl and smokeColors as the reader set them, from their load-time state.
-LogLines readLikeThePlugIn(std::istream& file, std::size_t kept);
+LogLines readLikeThePlugIn(std::istream& file, std::size_t kept = static_cast<std::size_t>(-1));
 
 // Repeats the reader's extractions on the text to learn where each number lies; positions are
 // counted as the reading goes, so the whole trace is linear in the text.
@@ -93,8 +93,9 @@ std::string wordAt(const std::string& text, std::size_t position);
 constexpr std::size_t shownBytes = 40;
 std::string shortened(const std::string& text, std::size_t begin, std::size_t end);
 
-// "line L, column C" of an extraction's first character.
+// "line L, column C" of an extraction's first character; of any position, counted from the start.
 ReadingStop stopAt(const Extraction& number);
+ReadingStop stopAt(const std::string& text, std::size_t position);
 std::string where(const Extraction& number);
 
 // The whitespace-separated items from position to the end of the text, and after them those of

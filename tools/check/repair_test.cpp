@@ -1,0 +1,214 @@
+// Repairs from the shared table in tools/check/repairs, which the colour page's tests run too, and
+// plumewake-check --repair on files in a folder: what it writes, what it keeps and when it asks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+#include "tests/files.h"
+#include "tools/check/command.h"
+#include "tools/check/reading.h"
+#include "tools/check/repair.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path repairsFolder = PLUMEWAKE_CHECK_REPAIRS;
+
+std::string changesText(const Repair& repair) {
+    std::string text;
+    for (const std::string& change : repair.changes) {
+        text += change + "\n";
+    }
+    return text + (repair.written ? "" : repair.refusal + "\n");
+}
+
+// The numbers written in a file, as the plug-in would count them were it to read them all.
+std::size_t numbersIn(const std::string& text) {
+    std::istringstream items(text);
+    std::size_t count = 0;
+    for (std::string item; items >> item;) {
+        ++count;
+    }
+    return count;
+}
+
+class RepairTable : public testing::TestWithParam<std::string> {};
+
+// Each row: the repaired bytes (none when nothing may be written) and the changes in words; what
+// is written the plug-in's own reader reads whole, every number the repair kept included.
+TEST_P(RepairTable, MatchesTheRow) {
+    const fs::path row = repairsFolder / GetParam();
+    const Repair repair = repairSettings(readBytes(row.string() + ".ini"));
+    const fs::path repairedFile = row.string() + ".repaired";
+    if (std::getenv("PLUMEWAKE_UPDATE_CASES")) {
+        writeBytes(row.string() + ".changes", changesText(repair));
+        if (repair.written) {
+            writeBytes(repairedFile, repair.bytes);
+        } else {
+            fs::remove(repairedFile);
+        }
+        return;
+    }
+    EXPECT_EQ(changesText(repair), readBytes(row.string() + ".changes"));
+    ASSERT_EQ(repair.written, fs::exists(repairedFile));
+    if (!repair.written) {
+        EXPECT_EQ(repair.bytes, "");
+        EXPECT_NE(repair.refusal, "");
+        return;
+    }
+    EXPECT_EQ(repair.bytes, readBytes(repairedFile));
+    const Trace trace = traceExtractions(repair.bytes);
+    EXPECT_TRUE(trace.numbers.back().begin >= repair.bytes.size() && numbersReadInGroup(trace) == 0)
+        << "the repaired file is not read whole";
+    EXPECT_EQ(1 + 4 * trace.groups, numbersIn(repair.bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RepairTable, testing::ValuesIn(fileNamesIn(repairsFolder, ".ini")),
+                         [](const testing::TestParamInfo<std::string>& param) {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+struct Repaired {
+    int status;
+    std::string out;
+};
+
+Repaired repairCommand(const std::vector<std::string>& arguments, bool ownWindow = false, const std::string& answer = "") {
+    Console console;
+    console.ownWindow = ownWindow;
+    std::istringstream answers(answer);
+    std::ostringstream out;
+    std::ostringstream errors;
+    const int status = runChecker(arguments, console, out, errors, answers).status;
+    return {status, out.str() + errors.str()};
+}
+
+class RepairCommand : public testing::Test {
+protected:
+    InTemporaryFolder folder{"plumewake-repair"};
+    const std::string broken = "\xEF\xBB\xBF" "86\r\n255 0 0 1.5\r\n";
+    const std::string fixed = "86\r\n255 0 0 1.5\r\n";
+};
+
+// The repairs, the repaired file as the plug-in reads it, then both names; a second repair of a
+// file broken again keeps the first backup and takes the next name.
+TEST_F(RepairCommand, WritesTheRepairAndKeepsEveryBackup) {
+    writeBytes("Plumewake.ini", broken);
+    const Repaired first = repairCommand({"--repair"});
+    EXPECT_EQ(first.status, wholeFileUsed);
+    EXPECT_EQ(first.out,
+              "Plumewake.ini: the repairs, in the file's order:\n"
+              "- line 1, column 1: removed the byte-order mark, three invisible bytes\n"
+              "\n"
+              "The repaired file, as the plug-in will read it:\n"
+              "\n"
+              "Plumewake.ini: the plug-in uses the whole file.\n"
+              "\n"
+              "Plumewake.log will begin with these lines:\n"
+              "    control toggle smoke 86\n"
+              "    before read colors\n"
+              "    color r:255.000 g:0.000 b:0.000 scale:1.500\n"
+              "\n"
+              "The colours on the exhaust bones, in the order a press tries them:\n"
+              "    exhaust  red 255, green 0, blue 0, scale 1.5\n"
+              "\n"
+              "Control 86 toggles the smoke, with 1 colour group, so a press starts smoke on\n"
+              "one exhaust bone.\n"
+              "\n"
+              "Wrote the repaired Plumewake.ini; the original is kept beside it as\n"
+              "Plumewake.ini.bak.\n");
+    EXPECT_EQ(readBytes("Plumewake.ini"), fixed);
+    EXPECT_EQ(readBytes("Plumewake.ini.bak"), broken);
+
+    writeBytes("Plumewake.ini", "; again\n" + fixed);
+    writeBytes("Plumewake.ini.bak2", "an older backup");
+    const Repaired second = repairCommand({"/repair", "Plumewake.ini"});
+    EXPECT_EQ(second.status, wholeFileUsed);
+    EXPECT_NE(second.out.find("kept beside it as\nPlumewake.ini.bak3.\n"), std::string::npos) << second.out;
+    EXPECT_EQ(readBytes("Plumewake.ini.bak"), broken);
+    EXPECT_EQ(readBytes("Plumewake.ini.bak2"), "an older backup");
+    EXPECT_EQ(readBytes("Plumewake.ini.bak3"), "; again\n" + fixed);
+    EXPECT_EQ(readBytes("Plumewake.ini"), fixed);
+}
+
+// Started by a double-click it asks, and only a yes writes.
+TEST_F(RepairCommand, AsksInAWindowOfItsOwn) {
+    writeBytes("Plumewake.ini", broken);
+    for (const char* answer : {"", "n\n", "no\n"}) {
+        SCOPED_TRACE(answer);
+        const Repaired declined = repairCommand({"--repair"}, true, answer);
+        EXPECT_EQ(declined.status, partIgnored);
+        EXPECT_NE(declined.out.find("Write the repaired Plumewake.ini and keep the original as Plumewake.ini.bak?"),
+                  std::string::npos)
+            << declined.out;
+        EXPECT_NE(declined.out.find("Nothing is written.\n"), std::string::npos) << declined.out;
+        EXPECT_EQ(readBytes("Plumewake.ini"), broken);
+        EXPECT_FALSE(fs::exists("Plumewake.ini.bak"));
+    }
+    const Repaired accepted = repairCommand({"--repair"}, true, "y\r\n");
+    EXPECT_EQ(accepted.status, wholeFileUsed);
+    EXPECT_EQ(readBytes("Plumewake.ini"), fixed);
+    EXPECT_EQ(readBytes("Plumewake.ini.bak"), broken);
+    EXPECT_NE(accepted.out.find("Press Enter to close this window."), std::string::npos);
+}
+
+// A double-click cannot add --repair: after the report on a file a repair would mend, the check
+// offers it, and only a yes writes. From a command prompt it never asks.
+TEST_F(RepairCommand, OffersTheRepairAfterADoubleClick) {
+    writeBytes("Plumewake.ini", broken);
+    const Repaired fromPrompt = repairCommand({});
+    EXPECT_EQ(fromPrompt.status, partIgnored);
+    EXPECT_EQ(fromPrompt.out.find("repaired"), std::string::npos) << fromPrompt.out;
+
+    const Repaired declined = repairCommand({}, true, "\n");
+    EXPECT_EQ(declined.out.substr(0, fromPrompt.out.size()), fromPrompt.out);
+    EXPECT_NE(declined.out.find("\nThis file can be repaired so that the plug-in reads every number you wrote.\n"
+                                "Plumewake.ini: the repairs, in the file's order:\n"),
+              std::string::npos)
+        << declined.out;
+    EXPECT_EQ(readBytes("Plumewake.ini"), broken);
+
+    const Repaired accepted = repairCommand({}, true, "yes\n");
+    EXPECT_EQ(accepted.status, wholeFileUsed);
+    EXPECT_EQ(readBytes("Plumewake.ini"), fixed);
+    EXPECT_EQ(readBytes("Plumewake.ini.bak"), broken);
+
+    // A file no repair can mend gets the report alone.
+    writeBytes("Plumewake.ini", "86\n255 0 1.5\n");
+    EXPECT_EQ(repairCommand({}, true, "y\n").out, repairCommand({}).out + "\nPress Enter to close this window.\n");
+}
+
+// Nothing is written when a repair would lose a number, when there is nothing to repair, or when
+// there is no file.
+TEST_F(RepairCommand, WritesNothingItCannotStandBy) {
+    writeBytes("Plumewake.ini", "86\r\n255 0 1.5\r\n");
+    const Repaired losing = repairCommand({"--repair"});
+    EXPECT_EQ(losing.status, partIgnored);
+    EXPECT_EQ(losing.out, "Plumewake.ini: a repair would lose numbers you wrote, so nothing is written.\n"
+                          "after these repairs the file holds 4 numbers, but the plug-in would use only 1:\n"
+                          "the control id and 0 colour groups of four, r, g, b, scale.\n");
+    EXPECT_EQ(readBytes("Plumewake.ini"), "86\r\n255 0 1.5\r\n");
+
+    writeBytes("Plumewake.ini", fixed);
+    const Repaired whole = repairCommand({"--repair"});
+    EXPECT_EQ(whole.status, wholeFileUsed);
+    EXPECT_NE(whole.out.find("\nPlumewake.ini: nothing to repair, so nothing is written.\n"), std::string::npos)
+        << whole.out;
+
+    fs::remove("Plumewake.ini");
+    EXPECT_EQ(repairCommand({"--repair"}).status, unreadable);
+    EXPECT_EQ(fileNamesIn(".", ".bak").size(), 0u);
+    EXPECT_FALSE(fs::exists("Plumewake.ini"));
+}
+
+} // namespace
