@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo native-demo test clean sanitize fuzz soak soak-dll dist bench
+.PHONY: all deps plugin native demo native-demo test clean sanitize fuzz soak soak-dll dist bench bench-long-number
 
 all: plugin dist demo
 
@@ -84,6 +84,11 @@ bench: deps
 	@cmake --preset benchmarks >/dev/null
 	@cmake --build --preset benchmarks --parallel $(JOBS) -- --no-print-directory
 	@benchmarks/report build/benchmarks/benchmarks
+
+# The shipped DLL's start-up read of one number of 1, 10 and 100 MB under Wine, as the table in
+# docs/performance.md.
+bench-long-number: plugin
+	@benchmarks/long-number-read
 
 # The three suites, JOBS tests at a time, ending with one line: "N passed, M failed".
 test: plugin native sanitize

@@ -133,14 +133,23 @@ const plumewake = (() => {
         }
         const negative = match[1] === "-";
         const fraction = match[3] || "";
-        const digits = (match[2] + fraction).replace(/^0+/, "");
+        let digits = (match[2] + fraction).replace(/^0+/, "");
         const signed = (x) => (negative ? -x : x);
         if (digits === "") {
             return signed(0);
         }
-        // value = digits * 10^scale10
-        const exponentText = match[4] || "0";
-        const exponentValue = BigInt(exponentText) - BigInt(fraction.length);
+        // A float or a midpoint between two has at most 113 significant digits: the first 120, and
+        // a 1 for any others that are not zero, round as the whole, and keep the arithmetic short.
+        let dropped = 0;
+        if (digits.length > 120) {
+            dropped = digits.length - 121;
+            digits = digits.slice(0, 120) + (/[1-9]/.test(digits.slice(120)) ? "1" : "0");
+        }
+        // value = digits * 10^scale10; an exponent of more than 12 digits is out of range either way.
+        const exponentDigits = (match[4] || "0").replace(/^[+-]?0*/, "");
+        const exponentSign = (match[4] || "").startsWith("-") ? -1n : 1n;
+        const exponentText = exponentDigits.length > 12 ? "999999999999" : exponentDigits || "0";
+        const exponentValue = exponentSign * BigInt(exponentText) - BigInt(fraction.length) + BigInt(dropped);
         const magnitude10 = exponentValue + BigInt(digits.length); // value < 10^magnitude10
         if (magnitude10 > 40n) {
             return signed(Infinity);

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <locale>
+#include <sstream>
 #include <string>
 
 #include "log/log.h"
@@ -33,6 +36,34 @@ std::size_t digitRuns(const std::uint8_t* data, std::size_t size) {
     return runs;
 }
 
+std::string bitsOf(const SmokeColor& color) {
+    std::string bits;
+    for (float value : {color.r, color.g, color.b, color.scale}) {
+        std::uint32_t word;
+        std::memcpy(&word, &value, sizeof word);
+        bits += " " + std::to_string(word);
+    }
+    return bits;
+}
+
+// The reader's steps with the library's own extraction in the classic locale, which glibc makes
+// exact at any length: the control id and each stored group's float bits.
+std::string libraryReading(const std::uint8_t* data, std::size_t size) {
+    std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
+    input.imbue(std::locale::classic());
+    std::int32_t control = 0;
+    input >> control;
+    std::string reading = std::to_string(control);
+    while (!input.fail()) {
+        SmokeColor color;
+        input >> color.r >> color.g >> color.b >> color.scale;
+        if (!input.fail()) {
+            reading += bitsOf(color);
+        }
+    }
+    return reading;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -53,6 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!smokeColors.empty() && 4 * smokeColors.size() + 1 > runs) {
         fail("more colour groups than the numbers in the file allow",
              std::to_string(smokeColors.size()) + " groups from " + std::to_string(runs) + " digit runs");
+    }
+    std::string reading = std::to_string(toggleControl);
+    for (const SmokeColor& color : smokeColors) {
+        reading += bitsOf(color);
+    }
+    std::string library = libraryReading(data, size);
+    if (reading != library) {
+        fail("the reader and the library's extraction read the file apart",
+             "reader:  " + reading + "\nlibrary: " + library);
     }
     std::string log = readBytes("Plumewake.log");
     std::string expected = withLineEnds(logLinesOfGlobals(), "\n");

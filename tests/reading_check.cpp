@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <locale>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/platform.h"
 #include "tests/files.h"
@@ -59,11 +62,28 @@ std::string logLines(const std::string& log) {
 
 struct Reading {
     std::string digest;
+    std::string values; // the digest's control, count and float bits, without the log
     std::size_t colors = 0;
     bool clamped = false;
     std::size_t subnormals = 0;
     std::size_t huge = 0; // magnitudes of 1e38 and more
 };
+
+std::string valuesOf(std::int32_t control, const std::vector<SmokeColor>& colors) {
+    char head[48];
+    std::snprintf(head, sizeof head, "control %" PRId32 " colors %zu", control, colors.size());
+    std::string values = head;
+    for (const SmokeColor& color : colors) {
+        for (float value : {color.r, color.g, color.b, color.scale}) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            char hex[10];
+            std::snprintf(hex, sizeof hex, " %08" PRIX32, bits);
+            values += hex;
+        }
+    }
+    return values;
+}
 
 // One start-up of the plug-in on these bytes: control, each group's float bits, the log.
 Reading readFile(const std::string& bytes) {
@@ -72,21 +92,14 @@ Reading readFile(const std::string& bytes) {
     openLog();
     readSettings();
     Reading reading;
-    char head[48];
-    std::snprintf(head, sizeof head, "control %" PRId32 " colors %zu", toggleControl, smokeColors.size());
-    reading.digest = head;
+    reading.values = valuesOf(toggleControl, smokeColors);
     for (const SmokeColor& color : smokeColors) {
         for (float value : {color.r, color.g, color.b, color.scale}) {
-            std::uint32_t bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            char hex[10];
-            std::snprintf(hex, sizeof hex, " %08" PRIX32, bits);
-            reading.digest += hex;
             reading.subnormals += std::fpclassify(value) == FP_SUBNORMAL;
             reading.huge += std::fabs(value) >= 1e38f;
         }
     }
-    reading.digest += " log " + logLines(readBytes("Plumewake.log"));
+    reading.digest = reading.values + " log " + logLines(readBytes("Plumewake.log"));
     reading.colors = smokeColors.size();
     reading.clamped = toggleControl == INT32_MAX || toggleControl == INT32_MIN;
     return reading;
@@ -115,6 +128,35 @@ int writeDigests(std::uint64_t seed, std::size_t count, const char* name) {
     return 0;
 }
 
+// The reader's steps with the library's own extraction in the classic locale, which glibc makes
+// exact at any length.
+std::string libraryValues(const std::string& text) {
+    std::istringstream input(text);
+    input.imbue(std::locale::classic());
+    std::int32_t control = 0;
+    input >> control;
+    std::vector<SmokeColor> colors;
+    while (!input.fail()) {
+        SmokeColor color;
+        input >> color.r >> color.g >> color.b >> color.scale;
+        if (!input.fail()) {
+            colors.push_back(color);
+        }
+    }
+    return valuesOf(control, colors);
+}
+
+// The longest run of the characters a number is made of.
+std::size_t longestNumberRun(const std::string& bytes) {
+    std::size_t longest = 0, run = 0;
+    for (char c : bytes) {
+        bool part = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+        run = part ? run + 1 : 0;
+        longest = run > longest ? run : longest;
+    }
+    return longest;
+}
+
 bool contains(const std::string& bytes, const char* what, std::size_t size) {
     return bytes.find(std::string(what, size)) != std::string::npos;
 }
@@ -126,9 +168,10 @@ int compareDigests(std::uint64_t seed, std::size_t count, const char* name) {
         return 1;
     }
     Random random{seed};
-    std::size_t agree = 0, differ = 0, textModeChanged = 0;
+    std::size_t agree = 0, differ = 0, textModeChanged = 0, libraryDiffer = 0;
     std::size_t ctrlZ = 0, crlf = 0, loneCr = 0, nul = 0, bom = 0;
     std::size_t colors = 0, noColors = 0, clamped = 0, subnormals = 0, huge = 0;
+    std::size_t longNumbers = 0, longest = 0;
     std::string windows;
     for (std::size_t i = 0; i < count; ++i) {
         std::string bytes = makeSettingsFile(random);
@@ -137,6 +180,10 @@ int compareDigests(std::uint64_t seed, std::size_t count, const char* name) {
         Reading reading = readFile(text);
         if (text != bytes) {
             textModeChanged += readFile(bytes).digest != reading.digest;
+        }
+        if (reading.values != libraryValues(text) && ++libraryDiffer <= 10) {
+            std::printf("DIFFERS from the library's extraction, file %zu: %s\n  library: %s\n  native:  %s\n", i,
+                        escaped(bytes).c_str(), libraryValues(text).c_str(), reading.values.c_str());
         }
         std::string native = digestLine(i, bytes, reading);
         if (!std::getline(digests, windows)) {
@@ -153,6 +200,9 @@ int compareDigests(std::uint64_t seed, std::size_t count, const char* name) {
         loneCr += text.find('\r') != std::string::npos;
         nul += contains(bytes, "\0", 1);
         bom += contains(bytes, "\xEF\xBB\xBF", 3);
+        std::size_t run = longestNumberRun(bytes);
+        longNumbers += run >= 1000;
+        longest = run > longest ? run : longest;
         colors += reading.colors;
         noColors += reading.colors == 0;
         clamped += reading.clamped;
@@ -166,11 +216,14 @@ int compareDigests(std::uint64_t seed, std::size_t count, const char* name) {
     }
     std::printf("reading: %zu files from seed %" PRIu64 ", %zu agree between the Windows build and the native one, "
                 "%zu differ\n", count, seed, agree, differ);
+    std::printf("reading: natively, %zu files read apart from the library's own extraction\n", libraryDiffer);
+    std::printf("reading: %zu files with a number of 1000 characters or more, the longest %zu\n", longNumbers,
+                longest);
     std::printf("reading: files with a Ctrl-Z %zu, a CR LF %zu, a lone CR %zu, a NUL %zu, a byte-order mark %zu; "
                 "text mode changed the outcome of %zu\n", ctrlZ, crlf, loneCr, nul, bom, textModeChanged);
     std::printf("reading: %zu groups stored, %zu files without one, %zu control ids clamped, %zu subnormal and "
                 "%zu huge values (1e38 and above) stored\n", colors, noColors, clamped, subnormals, huge);
-    return differ == 0 ? 0 : 1;
+    return differ == 0 && libraryDiffer == 0 ? 0 : 1;
 }
 
 const char usage[] =

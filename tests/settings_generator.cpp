@@ -163,6 +163,58 @@ const char* const malformedNumbers[] = {
 // Odd sixteenths: exact binary values that fall halfway between two three-decimal texts.
 const char* const sixteenths[] = {"0625", "1875", "3125", "4375", "5625", "6875", "8125", "9375"};
 
+// Up to 100000, mostly far fewer.
+std::uint32_t longLength(Random& random) {
+    std::uint32_t most = pick(random, {"2", "3", "4", "5"})[0] - '0';
+    std::uint32_t ceiling = 1;
+    for (; most > 0; --most) {
+        ceiling *= 10;
+    }
+    return 1 + random.below(ceiling);
+}
+
+// Far more digits than a float needs: long digit runs, long zero runs before or after the point
+// with an exponent to bring the value back, midpoints with long tails, exponents of many digits.
+std::string longNumber(Random& random) {
+    std::uint32_t length = longLength(random);
+    std::string text;
+    switch (random.below(5)) {
+    case 0: {
+        text = digitRun(random, length);
+        std::uint32_t size = static_cast<std::uint32_t>(text.size());
+        text.insert(random.below(size < 40 ? size + 1 : 40), ".");
+        return text;
+    }
+    case 1: {
+        text = "0." + std::string(length, '0');
+        text += digitRun(random, 1 + random.below(20));
+        text += random.percent(50) ? "e" : "E";
+        // Back into the float range, or just out of it.
+        long exponent = static_cast<long>(length) - 45 + static_cast<long>(random.below(85));
+        return text + (exponent < 0 ? "-" + decimal(static_cast<std::uint64_t>(-exponent)) : decimal(exponent));
+    }
+    case 2:
+        text = std::string(length, '0');
+        text += decimal(random.below(1000000));
+        text += "e-";
+        return text + decimal(random.below(50));
+    case 3: {
+        auto [mantissa, exponent] = someFloat(random);
+        text = plain(exactly(2 * mantissa + 1, exponent - 1));
+        if (text.find('.') == std::string::npos) {
+            text += ".";
+        }
+        text += std::string(length, random.percent(20) ? '9' : '0');
+        return text + (random.percent(50) ? "1" : "");
+    }
+    default:
+        text = digitRun(random, 1 + random.below(9));
+        text += pick(random, {"e", "e-", "e+", "E-"});
+        text += std::string(length, random.percent(70) ? '0' : '9');
+        return text + digitRun(random, 1 + random.below(2));
+    }
+}
+
 std::string sign(Random& random) {
     std::uint32_t roll = random.below(100);
     return roll < 20 ? "-" : roll < 25 ? "+" : "";
@@ -172,6 +224,10 @@ std::string sign(Random& random) {
 // compiler's choice, and both builds must draw in the same order.
 std::string floatToken(Random& random) {
     std::string text;
+    if (random.below(1000) < 4) {
+        text = sign(random);
+        return text + longNumber(random);
+    }
     std::uint32_t kind = random.below(100);
     if (kind < 15) {
         return decimal(random.below(256));

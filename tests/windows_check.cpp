@@ -6,6 +6,7 @@
 #include "host/platform.h"
 #include "tests/files.h"
 #include "tests/format_cases.h"
+#include "tests/long_numbers.h"
 #include "tests/reset_state.h"
 #include "tests/settings_cases.h"
 
@@ -59,6 +60,17 @@ void checkSettings() {
     std::filesystem::remove_all("Plumewake.ini");
 }
 
+void checkLongNumbers() {
+    const std::locale settings = settingsLocale();
+    for (const LongNumber& number : longNumbers()) {
+        Extraction got = extractFloat(number.text + " 1", settings);
+        bool tooLarge = got.state == std::ios_base::failbit;
+        check(got.bits == number.bits && (tooLarge || got.state == std::ios_base::goodbit) && tooLarge == number.failed,
+              std::string("long number: ") + number.what, std::to_string(got.bits) + (tooLarge ? " failed" : ""),
+              std::to_string(number.bits) + (number.failed ? " failed" : ""));
+    }
+}
+
 } // namespace
 
 int main() {
@@ -66,6 +78,7 @@ int main() {
     checkFormatting();
     checkLineEnds();
     checkSettings();
+    checkLongNumbers();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <locale>
 
 #include "log/log.h"
+#include "settings/number_reading.h"
 
 std::int32_t toggleControl = 0;
 std::vector<SmokeColor> smokeColors;
@@ -11,7 +12,7 @@ std::vector<SmokeColor> smokeColors;
 void readSettingsFrom(std::istream& input) {
     // The stream's own extraction rules decide every outcome: eof, a stray character,
     // an out-of-range id clamped with failbit, a float too large.
-    input.imbue(std::locale::classic());
+    input.imbue(settingsLocale());
     input >> toggleControl;
     logValue("control toggle smoke %i", toggleControl);
     logLine("before read colors");

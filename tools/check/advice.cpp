@@ -6,6 +6,8 @@
 #include <locale>
 #include <sstream>
 
+#include "settings/number_reading.h"
+
 namespace {
 
 const std::locale& classic() {
@@ -66,7 +68,7 @@ int numbersInLine(const std::string& text, std::size_t begin, std::size_t end) {
         // would on the item alone; a long item that is no number is never scanned to its end.
         TextBuffer rest(text.data() + at, end - at);
         std::istream number(&rest);
-        number.imbue(classic());
+        number.imbue(settingsLocale());
         float value = 0;
         if (!(number >> value)) {
             return -1;

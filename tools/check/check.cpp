@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "settings/number_reading.h"
 #include "settings/settings.h"
 #include "tools/check/advice.h"
 #include "tools/check/reading.h"

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "log/log.h"
+#include "settings/number_reading.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ Trace traceExtractions(const std::string& text) {
     Trace trace;
     TextBuffer buffer(text.data(), text.size());
     std::istream in(&buffer);
-    in.imbue(std::locale::classic());
+    in.imbue(settingsLocale());
     // Line and column move forward with the reading, never counted again from the start.
     std::size_t counted = 0;
     std::size_t line = 1;
@@ -272,7 +273,7 @@ bool numbersFollow(const std::string& text, std::size_t position) {
     for (auto [begin, end] = nextItem(text, from); begin < end; std::tie(begin, end) = nextItem(text, end)) {
         TextBuffer item(text.data() + begin, end - begin);
         std::istream number(&item);
-        number.imbue(std::locale::classic());
+        number.imbue(settingsLocale());
         float value = 0;
         if (number >> value) {
             return true;
