@@ -6,7 +6,6 @@
 #include <locale>
 #include <sstream>
 
-#include "settings/number_reading.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ int numbersInLine(const std::string& text, std::size_t begin, std::size_t end) {
         // would on the item alone; a long item that is no number is never scanned to its end.
         TextBuffer rest(text.data() + at, end - at);
         std::istream number(&rest);
-        number.imbue(settingsLocale());
+        number.imbue(readingLocale());
         float value = 0;
         if (!(number >> value)) {
             return -1;

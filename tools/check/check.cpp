@@ -10,7 +10,6 @@
 #include <sstream>
 #include <vector>
 
-#include "settings/number_reading.h"
 #include "settings/settings.h"
 #include "tools/check/advice.h"
 #include "tools/check/reading.h"

@@ -83,6 +83,11 @@ std::size_t TextBuffer::position() const {
     return static_cast<std::size_t>(gptr() - eback());
 }
 
+const std::locale& readingLocale() {
+    static const std::locale locale = settingsLocale();
+    return locale;
+}
+
 LogLines readLikeThePlugIn(std::istream& file, std::size_t kept) {
     toggleControl = 0;
     smokeColors.clear();
@@ -121,7 +126,7 @@ Trace traceExtractions(const std::string& text) {
     Trace trace;
     TextBuffer buffer(text.data(), text.size());
     std::istream in(&buffer);
-    in.imbue(settingsLocale());
+    in.imbue(readingLocale());
     // Line and column move forward with the reading, never counted again from the start.
     std::size_t counted = 0;
     std::size_t line = 1;
@@ -273,7 +278,7 @@ bool numbersFollow(const std::string& text, std::size_t position) {
     for (auto [begin, end] = nextItem(text, from); begin < end; std::tie(begin, end) = nextItem(text, end)) {
         TextBuffer item(text.data() + begin, end - begin);
         std::istream number(&item);
-        number.imbue(settingsLocale());
+        number.imbue(readingLocale());
         float value = 0;
         if (number >> value) {
             return true;

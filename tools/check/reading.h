@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <locale>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ bool sameAsThePlugIn(const Trace& trace);
 
 // How many numbers of the group that the failing extraction stands in were read (0 to 3).
 std::size_t numbersReadInGroup(const Trace& trace);
+
+// The settings' locale, made once: the checker extracts numbers item by item, and a locale is
+// costly to make.
+const std::locale& readingLocale();
 
 // Whitespace as the classic locale has it: space, tab, and LF, VT, FF, CR.
 inline bool isSpace(char c) {
