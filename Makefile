@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo native-demo test clean sanitize fuzz soak soak-dll dist bench bench-long-number
+.PHONY: all deps plugin native demo native-demo test clean sanitize fuzz soak soak-dll dist bench bench-long-number regen
 
 all: plugin dist demo
 
@@ -93,6 +93,12 @@ bench-long-number: plugin
 # The three suites, JOBS tests at a time, ending with one line: "N passed, M failed".
 test: plugin native sanitize
 	@tools/run-tests $(JOBS)
+
+# After a deliberate change: every expected file rewritten from the programs as built (scenarios,
+# the checker's cases with the Windows-only ones, the colour page's screenshot), what changed, and
+# the tests that read them.
+regen: plugin native
+	@tools/regen $(JOBS)
 
 clean:
 	rm -rf build dist

@@ -33,20 +33,31 @@ std::string visible(const std::string& line) {
     return shown;
 }
 
-// Whole-output comparison that names the first line that differs.
+// Whole-output comparison that names the first line that differs, with a few lines around it.
 bool sameText(const char* what, const std::string& expected, const std::string& actual) {
     if (expected == actual) {
         return true;
     }
     std::vector<std::string> want = splitLines(expected);
     std::vector<std::string> got = splitLines(actual);
-    std::size_t i = 0;
-    while (i < want.size() && i < got.size() && want[i] == got[i]) {
-        ++i;
+    std::size_t first = 0;
+    while (first < want.size() && first < got.size() && want[first] == got[first]) {
+        ++first;
     }
-    std::fprintf(stderr, "%s differs at line %zu:\n  expected: %s\n  actual:   %s\n", what, i + 1,
-                 i < want.size() ? visible(want[i]).c_str() : "(end)",
-                 i < got.size() ? visible(got[i]).c_str() : "(end)");
+    constexpr std::size_t around = 3;
+    const std::size_t from = first > around ? first - around : 0;
+    auto show = [&](const char* side, const std::vector<std::string>& lines) {
+        std::fprintf(stderr, "  %s:\n", side);
+        for (std::size_t i = from; i <= first + around && i < lines.size(); ++i) {
+            std::fprintf(stderr, "    %zu%s%s\n", i + 1, i == first ? " > " : "   ", visible(lines[i]).c_str());
+        }
+        if (first >= lines.size()) {
+            std::fprintf(stderr, "    %zu > (end)\n", first + 1);
+        }
+    };
+    std::fprintf(stderr, "%s differs at line %zu:\n", what, first + 1);
+    show("expected", want);
+    show("actual", got);
     return false;
 }
 

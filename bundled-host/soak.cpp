@@ -14,15 +14,18 @@
 #include "bundled-host/plugin_blocks.h"
 #include "bundled-host/run_error.h"
 #include "scripted-world/random_player.h"
+#include "smoke/smoke.h"
 
 namespace {
 
 // What the plug-in leaves of its own blocks at unload by design: its last formatting block, and each
-// record still listed (the record itself, 96 bytes on x64, and its effect name
-// "mp_parachute_smoke", 19 bytes, too long for the string's own buffer).
+// record still listed: the record itself and its effect name, when the name is too long for the
+// string's own buffer (its short names, such as the asset's, live inside the record).
 constexpr std::int64_t formatBlockBytes = 256;
-constexpr std::int64_t recordBytes = 96 + 19;
-constexpr std::int64_t recordBlocks = 2;
+const bool effectNameOnHeap = sizeof(PLUMEWAKE_SMOKE_EFFECT) - 1 > std::string().capacity();
+const std::int64_t recordBytes =
+    static_cast<std::int64_t>(sizeof(LoopedEffect) + (effectNameOnHeap ? sizeof(PLUMEWAKE_SMOKE_EFFECT) : 0));
+const std::int64_t recordBlocks = effectNameOnHeap ? 2 : 1;
 
 MemoryUse leftByDesign(std::int64_t unloads, std::int64_t records) {
     MemoryUse use;

@@ -1,5 +1,6 @@
 // The stand-in ScriptHookV.dll: the six script-hook functions, forwarded to the runner.
-// stand_in.def exports them under the decorated names that plug-ins import.
+// The build's stand_in.def, made from src/host/ScriptHookV.def, exports each standInName under the
+// decorated name that plug-ins import as name.
 #include <cstdint>
 
 #include "bundled-host/host_link.h"
@@ -17,19 +18,19 @@ extern "C" {
 void connectHost(const HostLink* link) { host = link; }
 
 // Calls that arrive with no runner connected are dropped.
-void standInRegister(void* module, void (*entry)()) {
+void standInScriptRegister(void* module, void (*entry)()) {
     if (host) {
         host->scriptRegister(module, entry);
     }
 }
 
-void standInUnregister(void* module) {
+void standInScriptUnregister(void* module) {
     if (host) {
         host->scriptUnregister(module);
     }
 }
 
-void standInWait(std::uint32_t milliseconds) {
+void standInScriptWait(std::uint32_t milliseconds) {
     if (host) {
         host->scriptWait(milliseconds);
     }

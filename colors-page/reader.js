@@ -238,13 +238,23 @@ const plumewake = (() => {
         return [mantissa, biased - 1075];
     }
 
-    const controlLine = (control) => "control toggle smoke " + control;
-    const colorLine = (g) =>
-        `color r:${printf53(g[0])} g:${printf53(g[1])} b:${printf53(g[2])} scale:${printf53(g[3])}`;
+    // The start-up's lines of Plumewake.log in the plug-in's own formats. The build compares each
+    // with the plug-in's source (check-log-lines.cmake), so a change of wording there fails the
+    // build until this copy follows.
+    const logFormats = {
+        control: "control toggle smoke %i",
+        beforeColors: "before read colors",
+        color: "color r:%5.3f g:%5.3f b:%5.3f scale:%5.3f",
+    };
+    const controlLine = (control) => logFormats.control.replace("%i", () => String(control));
+    const colorLine = (g) => {
+        let next = 0;
+        return logFormats.color.replace(/%5\.3f/g, () => printf53(g[next++]));
+    };
 
     // The lines Plumewake.log begins with for a control id and colour groups.
     function logLines(control, groups) {
-        return [controlLine(control), "before read colors"].concat(groups.map(colorLine));
+        return [controlLine(control), logFormats.beforeColors].concat(groups.map(colorLine));
     }
 
     // ---- Writing numbers back ----

@@ -5,9 +5,13 @@
 long blockAllocationsBeforeFailing = 0;
 long failingBlockAllocations = 0;
 unsigned long long blockAllocations = 0;
+void (*onBlockAllocation)() = nullptr;
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     ++blockAllocations;
+    if (onBlockAllocation) {
+        onBlockAllocation();
+    }
     if (blockAllocationsBeforeFailing > 0) {
         --blockAllocationsBeforeFailing;
     } else if (failingBlockAllocations != 0) {

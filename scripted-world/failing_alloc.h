@@ -8,3 +8,5 @@ extern long blockAllocationsBeforeFailing;
 extern long failingBlockAllocations;
 // Block allocations asked for so far.
 extern unsigned long long blockAllocations;
+// Called at every block allocation when set, before it succeeds or fails.
+extern void (*onBlockAllocation)();

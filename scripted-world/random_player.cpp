@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "tests/log_lines.h"
+
 namespace {
 
 constexpr std::uint64_t decisionInterval = 200;
@@ -13,11 +15,36 @@ constexpr int maxColours = 6;
 const char* const boneNames[] = {"exhaust", "exhaust_2", "exhaust_3", "exhaust_4", "exhaust_5",
                                  "exhaust_6"};
 
+// The calls of an effect's life that the model counts together, besides the starts and removals.
+const char* const effectLabels[] = {"boneIndexByName",  "isParticleAssetLoaded", "useParticleAsset",
+                                    "setLoopedColor",   "stopLooped",            "removeParticleFxFromEntity",
+                                    "releaseParticleAsset"};
+
 std::int32_t slotInt(const HostEvent& call, std::size_t slot) {
     return slot < call.slots.size() ? static_cast<std::int32_t>(static_cast<std::uint32_t>(call.slots[slot])) : 0;
 }
 
 } // namespace
+
+const char* situationName(Situation situation) {
+    switch (situation) {
+    case Situation::DecisionOnFoot: return "a decision on foot";
+    case Situation::PressThatStarts: return "a press that starts smoke";
+    case Situation::PressThatRemoves: return "a press that removes smoke";
+    case Situation::PressHeldThrough: return "a press read from a held control";
+    case Situation::NotAPressAnswer: return "a control answer that is not a press";
+    case Situation::RemovalOnWrongVehicle: return "a removal on a wrong vehicle";
+    case Situation::StartRefused: return "a start refused with handle -1";
+    case Situation::StartGivenHandleZero: return "a start given handle 0";
+    case Situation::StartWaitsForAsset: return "a start that requests the asset";
+    case Situation::StartStopsAtMissingBone: return "a start that stops at a missing bone";
+    case Situation::SessionWithoutColours: return "a session without colours";
+    case Situation::WalkedAwayFromSmoke: return "walked away from smoke";
+    case Situation::LiveAtUnload: return "smoke live at unload";
+    case Situation::count: break;
+    }
+    return "?";
+}
 
 // What the host saw in one frame, by the kind of call.
 struct RandomPlayer::FrameCalls {
@@ -29,8 +56,9 @@ struct RandomPlayer::FrameCalls {
     // The start natives in call order, and the handles given to removeParticleFx.
     std::vector<HostEvent> starts;
     std::vector<std::int32_t> removedHandles;
-    // Every other native: bone lookups, assets, colours, stops.
+    // The other natives of an effect's life: bone lookups, assets, colours, stops.
     int effectCalls = 0;
+    int assetRequests = 0;
     unsigned long long started = 0;
     unsigned long long removed = 0;
 };
@@ -99,7 +127,8 @@ std::string RandomPlayer::beginSession() {
     removed_ = 0;
     smokingOn_ = 0;
     lastDecision_ = 0;
-    sessionLength_ = 200 + roll(20000);
+    // Short enough that a short run sees several loads, each with its own settings and vehicles.
+    sessionLength_ = 200 + roll(2000);
     return ini.str();
 }
 
@@ -155,6 +184,7 @@ void RandomPlayer::act() {
         world.vehicle = chance(300) ? 0 : vehicles_[roll(vehicles_.size())];
         if (before != 0 && world.vehicle == 0 && !records_.empty()) {
             ++report.walkedAway;
+            met(Situation::WalkedAwayFromSmoke);
         }
     }
 
@@ -214,8 +244,15 @@ void RandomPlayer::afterFrame() {
             calls.starts.push_back(event);
         } else if (label == "removeParticleFx") {
             calls.removedHandles.push_back(slotInt(event, 0));
-        } else {
+        } else if (label == "requestParticleAsset") {
+            ++calls.assetRequests;
             ++calls.effectCalls;
+        } else if (std::find(std::begin(effectLabels), std::end(effectLabels), label) != std::end(effectLabels)) {
+            ++calls.effectCalls;
+        } else {
+            // Counted among the others, a new call would pass every check without being checked.
+            breach("native " + label + " is not in the random player's model: teach afterFrame in "
+                   "scripted-world/random_player.cpp what its call means in a frame");
         }
     }
     hostEvents.clear();
@@ -305,6 +342,7 @@ void RandomPlayer::checkDecision(const FrameCalls& calls) {
     lastDecision_ = world.clock;
     std::int32_t vehicle = world.vehicle;
     if (vehicle == 0) {
+        met(Situation::DecisionOnFoot);
         if (changes || calls.control != 0) {
             breach("the list changed while the character was on foot");
         }
@@ -313,6 +351,7 @@ void RandomPlayer::checkDecision(const FrameCalls& calls) {
     if (!records_.empty() && vehicle != smokingOn_) {
         ++report.wrongVehicleRemovals;
         ++sessionWrongVehicle_;
+        met(Situation::RemovalOnWrongVehicle);
         if (calls.control != 0) {
             breach("the control was read at a removal on a wrong vehicle");
         }
@@ -323,6 +362,12 @@ void RandomPlayer::checkDecision(const FrameCalls& calls) {
         breach("a decision in a vehicle did not read the control");
     }
     bool press = world.justPressed == 1 || world.pressed == 1;
+    if (!press && (world.justPressed != 0 || world.pressed != 0)) {
+        met(Situation::NotAPressAnswer);
+    }
+    if (press && world.justPressed != 1) {
+        met(Situation::PressHeldThrough);
+    }
     if (!press) {
         if (changes) {
             breach("the list changed at a decision without a press");
@@ -332,15 +377,23 @@ void RandomPlayer::checkDecision(const FrameCalls& calls) {
     ++report.presses;
     ++sessionPresses_;
     if (!records_.empty()) {
+        met(Situation::PressThatRemoves);
         beginRemoval(calls);
         return;
     }
+    met(Situation::PressThatStarts);
     checkStart(calls, vehicle);
 }
 
 // A press on an idle vehicle starts one effect per colour while the bones go on, each on its bone.
 void RandomPlayer::checkStart(const FrameCalls& calls, std::int32_t vehicle) {
     std::size_t expected = bonesInOrder(vehicle);
+    if (expected < static_cast<std::size_t>(colours_)) {
+        met(Situation::StartStopsAtMissingBone);
+    }
+    if (calls.assetRequests != 0) {
+        met(Situation::StartWaitsForAsset);
+    }
     if (calls.starts.size() != expected) {
         breach("a press on vehicle " + std::to_string(vehicle) + " started " +
                std::to_string(calls.starts.size()) + " effects, its bones allow " + std::to_string(expected));
@@ -354,6 +407,11 @@ void RandomPlayer::checkStart(const FrameCalls& calls, std::int32_t vehicle) {
         if (slotInt(start, 1) != vehicle || !onBone || slotInt(start, 8) != boneOf(vehicle, k)) {
             breach("entry " + std::to_string(k) + " is not on the bone " +
                    std::string(k < std::size(boneNames) ? boneNames[k] : "?") + " of its vehicle");
+        }
+        if (start.result == -1) {
+            met(Situation::StartRefused);
+        } else if (start.result == 0) {
+            met(Situation::StartGivenHandleZero);
         }
         records_.push_back(start.result);
     }
@@ -402,16 +460,22 @@ void RandomPlayer::checkLedger() {
 // The figures of the session, and the log's agreement with the decisions the player saw.
 void RandomPlayer::endSession(const std::vector<std::string>& logLines) {
     report.liveAtUnload += world.liveEffects.size();
+    if (!world.liveEffects.empty()) {
+        met(Situation::LiveAtUnload);
+    }
+    if (colours_ == 0) {
+        met(Situation::SessionWithoutColours);
+    }
     report.effectsStarted += world.effectsStarted;
     report.effectsRemoved += world.effectsRemoved;
-    auto countOf = [&logLines](const char* text) {
+    auto countOf = [&logLines](const std::string& text) {
         return static_cast<unsigned long long>(std::count(logLines.begin(), logLines.end(), text));
     };
-    if (countOf("control pressed") != sessionPresses_) {
-        breach("the log shows " + std::to_string(countOf("control pressed")) + " presses, the player made " +
+    if (countOf(logText::pressed) != sessionPresses_) {
+        breach("the log shows " + std::to_string(countOf(logText::pressed)) + " presses, the player made " +
                std::to_string(sessionPresses_));
     }
-    if (countOf("removing smoke on wrong vehicle") != sessionWrongVehicle_) {
+    if (countOf(logText::removingOnWrongVehicle) != sessionWrongVehicle_) {
         breach("the log shows a different number of removals on a wrong vehicle");
     }
     ++report.sessions;
@@ -426,11 +490,25 @@ std::string soakSummary(const SoakReport& report) {
          << report.walkedAway << "\n"
          << "effects started " << report.effectsStarted << ", removed " << report.effectsRemoved
          << ", live at unload " << report.liveAtUnload << "\n"
-         << "breaches " << report.breaches.size() << "\n";
+         << "situations met:\n";
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Situation::count); ++i) {
+        text << "  " << situationName(static_cast<Situation>(i)) << ": " << report.reached[i] << "\n";
+    }
+    text << "breaches " << report.breaches.size() << "\n";
     for (const std::string& line : report.breaches) {
         text << "  " << line << "\n";
     }
     return text.str();
+}
+
+std::vector<std::string> unreachedSituations(const SoakReport& report) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Situation::count); ++i) {
+        if (report.reached[i] == 0) {
+            names.push_back(situationName(static_cast<Situation>(i)));
+        }
+    }
+    return names;
 }
 
 bool readWholeNumber(const std::string& text, unsigned long long& value) {

@@ -14,6 +14,28 @@
 
 #include "scripted-world/world.h"
 
+// Every situation the model checks, so that a short run can show it reached each one; a new
+// behaviour of the controller gets its row here, where the player meets it.
+enum class Situation {
+    DecisionOnFoot,
+    PressThatStarts,
+    PressThatRemoves,
+    PressHeldThrough,
+    NotAPressAnswer,
+    RemovalOnWrongVehicle,
+    StartRefused,
+    StartGivenHandleZero,
+    StartWaitsForAsset,
+    StartStopsAtMissingBone,
+    SessionWithoutColours,
+    WalkedAwayFromSmoke,
+    LiveAtUnload,
+    count
+};
+
+// What each situation is called in the run's tally.
+const char* situationName(Situation situation);
+
 struct SoakReport {
     std::uint64_t seed = 0;
     unsigned long long frames = 0;
@@ -29,12 +51,17 @@ struct SoakReport {
     unsigned long long effectsRemoved = 0;
     // Effects the host was still running when a session unloaded the plug-in.
     unsigned long long liveAtUnload = 0;
+    // How often the run met each situation, by Situation.
+    unsigned long long reached[static_cast<std::size_t>(Situation::count)] = {};
     // Each names the seed, the session and the frame; empty when every check held.
     std::vector<std::string> breaches;
 };
 
-// The figures, one per line, and the breaches.
+// The figures, one per line, the tally of situations, and the breaches.
 std::string soakSummary(const SoakReport& report);
+
+// The names of the situations the run never met.
+std::vector<std::string> unreachedSituations(const SoakReport& report);
 
 // A count or seed of a soak's command line: decimal digits only, within 64 bits.
 bool readWholeNumber(const std::string& text, unsigned long long& value);
@@ -77,6 +104,7 @@ public:
 private:
     std::uint64_t roll(std::uint64_t below) { return random_() % below; }
     bool chance(std::uint64_t perThousand) { return roll(1000) < perThousand; }
+    void met(Situation situation) { ++report.reached[static_cast<std::size_t>(situation)]; }
     bool handleInUseOrQueued(std::int32_t handle) const;
     std::size_t bonesInOrder(std::int32_t vehicle) const;
     std::int32_t boneOf(std::int32_t vehicle, std::size_t record) const;

@@ -23,9 +23,9 @@ clang++ --target=x86_64-pc-windows-msvc -c "$work/signatures.cpp" -o "$work/sign
 derived=$(x86_64-w64-mingw32-nm "$work/signatures.obj" | awk '$1 == "U" {print $2}' | sort)
 declared=$(awk '$2 == "==" {print $3}' "$def" | sort)
 if [ "$derived" = "$declared" ]; then
-    echo "1 passed, 0 failed"
+    echo "decorated_names: held"
 else
     echo "FAILED: the compiler derives"; echo "$derived"; echo "the .def file imports"; echo "$declared"
-    echo "0 passed, 1 failed"
+    echo "decorated_names: FAILED"
     exit 1
 fi

@@ -13,7 +13,7 @@ chmod +x "$work/objdump"
 passed=0 failed=0
 expect() {   # expect pass|fail WHAT: runs the check on $work/tables.txt
     local outcome=pass
-    "$here/check-dll-tables.sh" "$work/objdump" Plumewake.asi >"$work/report" || outcome=fail
+    "$here/check-dll-tables.sh" "$work/objdump" Plumewake.asi "$here/../src/host/ScriptHookV.def" >"$work/report" || outcome=fail
     if [ "$outcome" = "$1" ]; then
         passed=$((passed + 1))
     else
@@ -32,5 +32,5 @@ for saved in "$here"/objdump-formats/*.txt; do
     grep -v 'scriptWait' "$saved" >"$work/tables.txt"
     expect fail "$release without scriptWait"
 done
-echo "$passed passed, $failed failed"
+echo "dll_tables_formats: $passed checks held, $failed failed"
 [ $failed -eq 0 ]

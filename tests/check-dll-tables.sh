@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The built module as the loader sees it: imports only from the three DLLs, the six script-hook
 # functions under their decorated names, no thread-creating import, and no export.
-# Usage: check-dll-tables.sh OBJDUMP Plumewake.asi
+# Usage: check-dll-tables.sh OBJDUMP Plumewake.asi ScriptHookV.def
 # objdump's columns differ between binutils releases (tabs or spaces, a hex hint or a decimal
 # one, an ordinal column or none), so fields are split on any blank and the name is taken from
 # the column that the table's own heading calls Member-Name.
 set -euo pipefail
 objdump=$1
 module=$2
+def=$3
 tables=$("$objdump" -p "$module")
 status=0
 fail() { echo "FAILED: $*"; status=1; }
@@ -28,9 +29,9 @@ of() { awk -v dll="$1" '$1 == dll {print $2}' <<<"$imports" | sort | tr '\n' ' '
 [[ " $(of KERNEL32.dll)" == *" GetTickCount64 "* ]] ||
     fail "no KERNEL32.dll import of GetTickCount64 read from objdump -p; imports read: $(of KERNEL32.dll)"
 
-expected=$(printf '%s\n' '?nativeCall@@YAPEA_KXZ' '?nativeInit@@YAX_K@Z' '?nativePush64@@YAX_K@Z' \
-    '?scriptRegister@@YAXPEAUHINSTANCE__@@P6AXXZ@Z' '?scriptUnregister@@YAXPEAUHINSTANCE__@@@Z' \
-    '?scriptWait@@YAXK@Z' | sort | tr '\n' ' ')
+# The decorated names the import library was made from: "plain == decorated" lines.
+expected=$(awk '$2 == "==" {print $3}' "$def" | sort | tr '\n' ' ')
+[ -n "$expected" ] || fail "no import read from $def"
 [ "$(of ScriptHookV.dll)" = "$expected" ] || fail "ScriptHookV.dll imports are: $(of ScriptHookV.dll)"
 
 threads=$(awk '$2 ~ /^(CreateThread|CreateRemoteThread|CreateRemoteThreadEx|_beginthread|_beginthreadex|CreateThreadpool.*|QueueUserWorkItem|CreateTimerQueueTimer)$/' <<<"$imports")
@@ -43,5 +44,5 @@ if grep -q "The Export Tables" <<<"$tables"; then
     [ "$counts" = "00000000 00000000 " ] || fail "export counts are: $counts"
 fi
 
-[ $status -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
+[ $status -eq 0 ] && echo "dll_tables: held" || echo "dll_tables: FAILED"
 exit $status

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -21,7 +22,7 @@ namespace {
 
 // The log of a clean run of the fixture's scenario: start-up, a press on, a press off.
 const std::vector<std::string> cleanLog =
-    concat(concat(twoColourStartLog, twoExhaustPressLog), {"control pressed", "removing smoke"});
+    concat(concat(twoColourStartLog, twoExhaustPressLog), {logText::pressed, logText::removing});
 
 // Root passes every permission check, so a read-only directory stops nobody in CI. Without
 // CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH in its effective set a thread obeys the mode bits like
@@ -122,7 +123,7 @@ protected:
 TEST_F(Faults, CleanRunIsTheReference) {
     loadAndStart();
     expectFullToggle(toggleOnAndOff());
-    EXPECT_EQ(logLines(), cleanLog);
+    EXPECT_LINES(logLines(), cleanLog);
     expectStillRunningAndClean();
 }
 
@@ -241,8 +242,7 @@ TEST_P(FaultsNoSettings, PressesAreRecognisedAndStartNothing) {
     }
     Toggle toggle = toggleOnAndOff();
     EXPECT_EQ(toggle.startedByFirstPress, 0u);
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"control toggle smoke 0", "before read colors",
-                                                    "control pressed", "control pressed"}));
+    EXPECT_LINES(logLines(), concat(logText::startUp(0, {}), {logText::pressed, logText::pressed}));
     expectStillRunningAndClean();
 }
 
@@ -257,55 +257,99 @@ TEST_F(Faults, EveryTextBlockFails) {
     Toggle toggle = toggleOnAndOff();
     EXPECT_EQ(toggle.startedByFirstPress, 1u);
     EXPECT_EQ(toggle.liveAfterSecondPress, 0u);
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"", "before read colors", "", "", "control pressed", "", "",
-                                                    "started particle fx", "set color", "", "control pressed",
-                                                    "removing smoke"}));
+    // The second start ends at its bone's name; every formatted line is empty.
+    std::vector<std::string> expected = concat(twoColourStartLog, twoExhaustPressLog);
+    expected.resize(indexOf(expected, logText::checkBoneIndex(4)));
+    expected = concat(expected, {logText::pressed, logText::removing});
+    for (std::string& line : expected) {
+        if (!logText::isPlainLine(line)) {
+            line.clear();
+        }
+    }
+    EXPECT_LINES(logLines(), expected);
     EXPECT_EQ(formatBuffer, nullptr);
     expectStillRunningAndClean();
 }
 
-// The one 256-byte block of the run that fails.
+// The one 256-byte block of the run that fails, named by what it was taken for.
+enum class Block { ForLine, ForSecondBoneName, PastTheLast };
 struct BlockRow {
     const char* what;
-    long failing; // the allocation that fails, counted from 1
-    int emptyLine; // index in the clean log, or -1
+    Block block;
+    std::string line; // for ForLine: the clean log's line formatted in it
     unsigned long long started;
     friend void PrintTo(const BlockRow& row, std::ostream* out) { *out << row.what; }
 };
 
 const BlockRow blockRows[] = {
-    {"control line", 1, 0, 2},
-    {"first colour line", 2, 2, 2},
-    {"second colour line", 3, 3, 2},
-    {"check bone for exhaust 0", 4, 5, 2},
-    {"check bone index 3", 5, 6, 2},
-    {"check bone for exhaust 1", 6, 9, 2},
-    {"bone name exhaust_2", 7, -1, 1},
-    {"check bone index 4", 8, 10, 2},
-    {"past the last block of the run", 9, -1, 2},
+    {"control line", Block::ForLine, logText::control(86), 2},
+    {"first colour line", Block::ForLine, logText::color(255, 0, 0, 1.5f), 2},
+    {"second colour line", Block::ForLine, logText::color(0, 0, 255, 1.5f), 2},
+    {"check bone for exhaust 0", Block::ForLine, logText::checkBoneFor(0), 2},
+    {"check bone index 3", Block::ForLine, logText::checkBoneIndex(3), 2},
+    {"check bone for exhaust 1", Block::ForLine, logText::checkBoneFor(1), 2},
+    {"bone name exhaust_2", Block::ForSecondBoneName, "", 1},
+    {"check bone index 4", Block::ForLine, logText::checkBoneIndex(4), 2},
+    {"past the last block of the run", Block::PastTheLast, "", 2},
 };
 
-class FaultsOneBlock : public Faults, public testing::WithParamInterface<BlockRow> {};
+class FaultsOneBlock : public Faults, public testing::WithParamInterface<BlockRow> {
+protected:
+    // The clean run, with the number of log lines written when each block was taken: a line's
+    // block is the last one taken before the line is written.
+    static std::vector<std::size_t>& linesAtEachBlock() {
+        static std::vector<std::size_t> lines;
+        return lines;
+    }
+    std::vector<std::size_t> cleanRunBlocks() {
+        linesAtEachBlock().clear();
+        onBlockAllocation = [] { linesAtEachBlock().push_back(logLines().size()); };
+        loadAndStart();
+        toggleOnAndOff();
+        onBlockAllocation = nullptr;
+        reload();
+        return linesAtEachBlock();
+    }
+    // Which allocation of the run the row's block is, counted from 1.
+    long allocationOf(const BlockRow& row, const std::vector<std::size_t>& blocks) {
+        if (row.block == Block::PastTheLast) {
+            return static_cast<long>(blocks.size()) + 1;
+        }
+        const bool last = row.block == Block::ForLine;
+        const std::size_t written =
+            last ? indexOf(cleanLog, row.line) : indexOf(cleanLog, logText::checkBoneFor(1)) + 1;
+        long found = 0;
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            if (blocks[k] == written && (last || found == 0)) {
+                found = static_cast<long>(k) + 1;
+            }
+        }
+        EXPECT_NE(found, 0) << "no block was taken for " << row.what;
+        return found;
+    }
+};
 
 // Its line comes out empty, except for the bone name of the second colour: without a name there
 // is nothing to look up, and that press's start ends after one effect, as at a missing bone.
 TEST_P(FaultsOneBlock, FailsAndOnlyItsLineOrItsBoneIsMissing) {
     const BlockRow& row = GetParam();
-    blockAllocationsBeforeFailing = row.failing - 1;
+    blockAllocationsBeforeFailing = allocationOf(row, cleanRunBlocks()) - 1;
     failingBlockAllocations = 1;
     loadAndStart();
     Toggle toggle = toggleOnAndOff();
     EXPECT_EQ(toggle.startedByFirstPress, row.started);
     EXPECT_EQ(toggle.liveAfterSecondPress, 0u);
     std::vector<std::string> expected = cleanLog;
-    if (row.emptyLine >= 0) {
-        expected[static_cast<std::size_t>(row.emptyLine)].clear();
-    } else if (row.started == 1) {
-        expected.erase(expected.begin() + 10, expected.begin() + 13);
+    if (row.block == Block::ForLine) {
+        expected[indexOf(expected, row.line)].clear();
+    } else if (row.block == Block::ForSecondBoneName) {
+        // The second record's lines go, up to the next press.
+        auto from = expected.begin() + static_cast<std::ptrdiff_t>(indexOf(expected, logText::checkBoneIndex(4)));
+        expected.erase(from, std::find(from, expected.end(), logText::pressed));
     }
-    EXPECT_EQ(logLines(), expected);
+    EXPECT_LINES(logLines(), expected);
     const std::vector<std::string> lookups = {"exhaust", "exhaust_2"};
-    EXPECT_EQ(boneLookups(), std::vector<std::string>(lookups.begin(), lookups.begin() + row.started));
+    EXPECT_LINES(boneLookups(), std::vector<std::string>(lookups.begin(), lookups.begin() + row.started));
     expectStillRunningAndClean();
 }
 
@@ -325,7 +369,7 @@ TEST_F(Faults, HostAnswersZeroToEveryNative) {
             EXPECT_TRUE(label == "playerCharacter" || label == "vehicleOfCharacter") << describe(event);
         }
     }
-    EXPECT_EQ(logLines(), (std::vector<std::string>(cleanLog.begin(), cleanLog.begin() + 4)));
+    EXPECT_LINES(logLines(), twoColourStartLog) << "only the start-up logs: no press reaches the script";
     expectStillRunningAndClean();
 }
 
@@ -347,7 +391,7 @@ TEST_F(Faults, HostAnswersZeroForAWhileWithSmokeOn) {
     step();
     step();
     EXPECT_EQ(world.liveEffects.size(), 0u);
-    EXPECT_EQ(logLines(), cleanLog);
+    EXPECT_LINES(logLines(), cleanLog);
     expectStillRunningAndClean();
 }
 
@@ -363,8 +407,8 @@ TEST_P(FaultsUpperHalf, OfEveryResultChangesNothing) {
     loadAndStart();
     Toggle toggle = toggleOnAndOff();
     expectFullToggle(toggle);
-    EXPECT_EQ(transcript(), cleanTranscript);
-    EXPECT_EQ(logLines(), cleanLog);
+    EXPECT_LINES(transcript(), cleanTranscript);
+    EXPECT_LINES(logLines(), cleanLog);
     expectStillRunningAndClean();
 }
 

@@ -1,6 +1,8 @@
 #include "tests/fixture.h"
 
+#include <algorithm>
 #include <cctype>
+#include <sstream>
 
 #include "host/entry.h"
 #include "smoke/smoke.h"
@@ -12,18 +14,52 @@ std::vector<std::string> concat(std::vector<std::string> first, const std::vecto
 }
 
 void resetPluginState() {
-    resetLogAndSettings();
+    // The records' destructors call natives, which are not part of any test's transcript.
     bool wasUnloaded = world.unloaded;
     std::size_t recorded = hostEvents.size();
-    for (LoopedEffect* effect : activeEffects) {
-        delete effect;
-    }
+    resetPluginGlobals();
     hostEvents.resize(recorded);
     world.unloaded = wasUnloaded;
-    activeEffects.clear();
-    lastUpdateTick = 0;
     blockAllocationsBeforeFailing = 0;
     failingBlockAllocations = 0;
+}
+
+::testing::AssertionResult sameLines(const char* actualText, const char* expectedText,
+                                     const std::vector<std::string>& actual,
+                                     const std::vector<std::string>& expected) {
+    std::size_t first = 0;
+    while (first < actual.size() && first < expected.size() && actual[first] == expected[first]) {
+        ++first;
+    }
+    if (first == actual.size() && first == expected.size()) {
+        return ::testing::AssertionSuccess();
+    }
+    constexpr std::size_t around = 3;
+    // The differing line is marked ">"; a list that ends before it says so there.
+    auto show = [first](std::ostream& out, const std::vector<std::string>& lines, std::size_t from) {
+        for (std::size_t i = from; i <= first + around && i < lines.size(); ++i) {
+            out << "      " << i + 1 << (i == first ? " > " : "   ") << '"' << lines[i] << "\"\n";
+        }
+        if (first >= lines.size()) {
+            out << "      " << first + 1 << " > (no line)\n";
+        }
+    };
+    const std::size_t from = first > around ? first - around : 0;
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    std::ostringstream text;
+    text << actualText << " (" << actual.size() << " lines) and " << expectedText << " (" << expected.size()
+         << " lines) differ first at line " << first + 1 << ":\n";
+    text << "  expected:\n";
+    show(text, expected, from);
+    text << "  actual:\n";
+    show(text, actual, from);
+    return failure << text.str();
+}
+
+std::size_t indexOf(const std::vector<std::string>& lines, const std::string& line) {
+    auto found = std::find(lines.begin(), lines.end(), line);
+    EXPECT_NE(found, lines.end()) << "no line \"" << line << "\"";
+    return static_cast<std::size_t>(found - lines.begin());
 }
 
 std::vector<std::string> logLines() {

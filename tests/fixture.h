@@ -15,6 +15,7 @@
 #include "scripted-world/script_runner.h"
 #include "scripted-world/world.h"
 #include "tests/files.h"
+#include "tests/log_lines.h"
 
 // The module handle the tests loads the plug-in with.
 const HINSTANCE testModule = reinterpret_cast<HINSTANCE>(0x7FF612340000);
@@ -31,26 +32,19 @@ void sitInTwoExhaustVehicle();
 inline const std::string twoColourSettings = "86\n255 0 0 1.5\n0 0 255 1.5\n";
 
 // Plumewake.log after the start-up on twoColourSettings.
-inline const std::vector<std::string> twoColourStartLog = {
-    "control toggle smoke 86",
-    "before read colors",
-    "color r:255.000 g:0.000 b:0.000 scale:1.500",
-    "color r:0.000 g:0.000 b:255.000 scale:1.500",
-};
+inline const std::vector<std::string> twoColourStartLog =
+    logText::startUp(86, {logText::color(255, 0, 0, 1.5f), logText::color(0, 0, 255, 1.5f)});
 
 // The log lines of a press that starts twoColourSettings' smoke on both bones of the
 // two-exhaust vehicle (sitInTwoExhaustVehicle), with the particle asset loaded.
 inline const std::vector<std::string> twoExhaustPressLog = {
-    "control pressed",
-    "check bone for exhaust 0",
-    "check bone index 3",
-    "started particle fx",
-    "set color",
-    "check bone for exhaust 1",
-    "check bone index 4",
-    "started particle fx",
-    "set color",
+    logText::pressed,        logText::checkBoneFor(0), logText::checkBoneIndex(3), logText::started,
+    logText::colored,        logText::checkBoneFor(1), logText::checkBoneIndex(4), logText::started,
+    logText::colored,
 };
+
+// Where a line stands in a log: the index of its first occurrence, which the test asserts exists.
+std::size_t indexOf(const std::vector<std::string>& lines, const std::string& line);
 
 // The lines of `first`, then those of `then`.
 std::vector<std::string> concat(std::vector<std::string> first, const std::vector<std::string>& then);
@@ -63,6 +57,13 @@ std::vector<std::string> transcriptFrom(std::size_t from);
 
 // The bone names the host was asked for, in order.
 std::vector<std::string> boneLookups();
+
+// For EXPECT_LINES: passes when both lists are equal, else names the first line that differs
+// with a few lines around it on both sides.
+::testing::AssertionResult sameLines(const char* actualText, const char* expectedText,
+                                     const std::vector<std::string>& actual,
+                                     const std::vector<std::string>& expected);
+#define EXPECT_LINES(actual, expected) EXPECT_PRED_FORMAT2(sameLines, actual, expected)
 
 // A table row's text as a test name: letters and digits kept, a minus sign spelled out, every
 // other run of characters one underscore. For INSTANTIATE_TEST_SUITE_P:

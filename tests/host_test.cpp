@@ -40,7 +40,7 @@ TEST_P(DllMainReason, ActsOnTheReasonAlone) {
     const ReasonRow& row = GetParam();
     int releasesBefore = runtimePoolReleases;
     EXPECT_EQ(DllMain(testModule, row.reason, row.reserved), 1);
-    EXPECT_EQ(transcript(), row.events);
+    EXPECT_LINES(transcript(), row.events);
     EXPECT_EQ(runtimePoolReleases - releasesBefore, row.poolReleases);
     EXPECT_EQ(registeredEntry, row.reason == DLL_PROCESS_ATTACH ? &ScriptMain : nullptr);
     EXPECT_TRUE(std::filesystem::is_empty(workDir)) << "DllMain must not open a file";
@@ -66,8 +66,8 @@ TEST_F(PlugInTest, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedBy
                                          "isControlPressed(0, 0) -> 0", "wait 0"};
     std::vector<std::string> expected = {"register 0x7FF612340000"};
     expected.insert(expected.end(), decision.begin(), decision.end());
-    EXPECT_EQ(transcript(), expected);
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"control toggle smoke 0", "before read colors"}));
+    EXPECT_LINES(transcript(), expected);
+    EXPECT_LINES(logLines(), logText::startUp(0, {}));
 
     std::size_t mark = hostEvents.size();
     step();
@@ -77,7 +77,7 @@ TEST_F(PlugInTest, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedBy
     expected = idle;
     expected.insert(expected.end(), idle.begin(), idle.end());
     expected.insert(expected.end(), decision.begin(), decision.end());
-    EXPECT_EQ(transcriptFrom(mark), expected);
+    EXPECT_LINES(transcriptFrom(mark), expected);
 }
 
 // Every wrapper against the host's own table: label (from the hash), slot count and encodings.
@@ -110,7 +110,7 @@ TEST_F(PlugInTest, EveryNativeWrapperPushesItsSlotsInOrder) {
         SCOPED_TRACE(row.line);
         resetHost();
         row.call();
-        EXPECT_EQ(transcript(), std::vector<std::string>{row.line});
+        EXPECT_LINES(transcript(), std::vector<std::string>{row.line});
     }
 }
 

@@ -15,7 +15,7 @@ TEST_F(PlugInTest, FreshRecordHoldsNoEffectAndCallsNothing) {
     EXPECT_EQ(effect->effectName, "mp_parachute_smoke");
     effect->setColor(255, 255, 255);
     delete effect;
-    EXPECT_EQ(transcript(), std::vector<std::string>{}) << "no effect: no colour, no removal";
+    EXPECT_LINES(transcript(), std::vector<std::string>{}) << "no effect: no colour, no removal";
 }
 
 TEST_F(PlugInTest, StartPicksTheNativeByBoneAndReleasesOnlyALoadedAsset) {
@@ -44,7 +44,7 @@ TEST_F(PlugInTest, StartPicksTheNativeByBoneAndReleasesOnlyALoadedAsset) {
         world.assetLoaded = row.loadedAfterStart;
         LoopedEffect effect("core", "mp_parachute_smoke");
         effect.start(7, row.bone, 1.5f, offset, rotation);
-        EXPECT_EQ(transcript(), row.calls);
+        EXPECT_LINES(transcript(), row.calls);
         EXPECT_EQ(effect.handle, 100);
         EXPECT_EQ(effect.entity, 7);
         EXPECT_EQ(effect.offset.x, 0.5f);
@@ -70,7 +70,7 @@ TEST_F(PlugInTest, SecondStartKeepsTheEffectButTakesTheNewEntityAndOffset) {
     effect.start(7, 3, 1.0f, offset, rotation);
     std::size_t mark = hostEvents.size();
     effect.start(8, 4, 2.0f, Vector3(1.0f, 2.0f, 3.0f), rotation);
-    EXPECT_EQ(transcriptFrom(mark), (std::vector<std::string>{"isParticleAssetLoaded(\"core\") -> 1",
+    EXPECT_LINES(transcriptFrom(mark), (std::vector<std::string>{"isParticleAssetLoaded(\"core\") -> 1",
                                                               "releaseParticleAsset(\"core\") -> 0"}));
     EXPECT_EQ(effect.handle, 100);
     EXPECT_EQ(effect.entity, 8);
@@ -103,7 +103,7 @@ TEST_F(PlugInTest, ColourAndRemovalFollowTheHandleTheHostGave) {
         std::size_t mark = hostEvents.size();
         effect->setColor(255.0f, 255.0f, 255.0f);
         delete effect;
-        EXPECT_EQ(transcriptFrom(mark), row.calls);
+        EXPECT_LINES(transcriptFrom(mark), row.calls);
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F(PlugInTest, TwoRecordsOnOneVehicleEachClearTheVehicle) {
     std::size_t mark = hostEvents.size();
     delete first;
     delete second;
-    EXPECT_EQ(transcriptFrom(mark),
+    EXPECT_LINES(transcriptFrom(mark),
               (std::vector<std::string>{"stopLooped(100, 0) -> 0", "removeParticleFx(100, 0) -> 0",
                                         "removeParticleFxFromEntity(7) -> 0", "stopLooped(101, 0) -> 0",
                                         "removeParticleFx(101, 0) -> 0", "removeParticleFxFromEntity(7) -> 0"}));

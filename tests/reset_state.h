@@ -1,10 +1,12 @@
-// Puts the log and settings globals back in their load-time state, so that one test process can
-// play many start-ups.
+// Every global that src/ defines, put back in its load-time state, so that one process can play
+// many start-ups. The test reset_lists_every_global fails when a global of src/ is not named here.
 #pragma once
 
 #include "log/log.h"
 #include "settings/settings.h"
+#include "smoke/smoke.h"
 
+// The reader's and the log's globals: all that the settings checker and the fuzzers use.
 inline void resetLogAndSettings() {
     if (logStream.is_open()) {
         logStream.close();
@@ -14,4 +16,15 @@ inline void resetLogAndSettings() {
     toggleControl = 0;
     delete[] formatBuffer;
     formatBuffer = nullptr;
+}
+
+// The controller's too. Deleting a listed record calls the host's natives, so only a build with a
+// host to answer them (the scripted world) may call this.
+inline void resetPluginGlobals() {
+    resetLogAndSettings();
+    for (LoopedEffect* effect : activeEffects) {
+        delete effect;
+    }
+    activeEffects.clear();
+    lastUpdateTick = 0;
 }

@@ -11,6 +11,7 @@
 
 #include "settings/settings.h"
 #include "tests/files.h"
+#include "tests/log_lines.h"
 
 struct SettingsCase {
     const char* what;
@@ -101,20 +102,14 @@ inline std::vector<std::vector<float>> storedColors() {
 
 // The log lines that the globals call for: the control line, the marker, one line per stored group.
 inline std::vector<std::string> logLinesOfGlobals() {
-    std::vector<std::string> lines = {"control toggle smoke " + std::to_string(toggleControl), "before read colors"};
+    std::vector<std::string> colorLines;
     for (const SmokeColor& color : smokeColors) {
-        char text[256];
-        std::snprintf(text, sizeof text, "color r:%5.3f g:%5.3f b:%5.3f scale:%5.3f", static_cast<double>(color.r),
-                      static_cast<double>(color.g), static_cast<double>(color.b), static_cast<double>(color.scale));
-        lines.push_back(text);
+        colorLines.push_back(logText::color(color.r, color.g, color.b, color.scale));
     }
-    return lines;
+    return logText::startUp(toggleControl, colorLines);
 }
 
 // The log lines that a case's file must give, in order.
 inline std::vector<std::string> expectedLogLines(const SettingsCase& row) {
-    std::vector<std::string> lines = {"control toggle smoke " + std::to_string(row.control),
-                                      "before read colors"};
-    lines.insert(lines.end(), row.colorLines.begin(), row.colorLines.end());
-    return lines;
+    return logText::startUp(row.control, row.colorLines);
 }

@@ -15,7 +15,7 @@ TEST_P(SettingsFile, GivesTheControlTheGroupsAndTheLogLines) {
     readSettings();
     EXPECT_EQ(toggleControl, row.control);
     EXPECT_EQ(storedColors(), row.colors);
-    EXPECT_EQ(logLines(), expectedLogLines(row));
+    EXPECT_LINES(logLines(), expectedLogLines(row));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsFile, testing::ValuesIn(settingsCases()),
@@ -31,7 +31,11 @@ TEST_F(PlugInTest, ALargeFileIsReadWholeInFileOrder) {
     readSettings();
     ASSERT_EQ(smokeColors.size(), 20000u);
     EXPECT_EQ(smokeColors.back().r, 19999.0f);
-    EXPECT_EQ(logLines().size(), 20002u);
+    std::vector<std::string> colorLines;
+    for (int i = 0; i < 20000; ++i) {
+        colorLines.push_back(logText::color(static_cast<float>(i), 0, 0, 1));
+    }
+    EXPECT_LINES(logLines(), logText::startUp(86, colorLines));
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(Smoke, TypicalEventStartsOneColouredEffectPerBoneBeforeTheScriptYields) {
     start();
     std::size_t mark = hostEvents.size();
     press();
-    EXPECT_EQ(transcriptFrom(mark),
+    EXPECT_LINES(transcriptFrom(mark),
               (std::vector<std::string>{
                   "playerCharacter() -> 1",
                   "vehicleOfCharacter(1, 0) -> 7",
@@ -72,8 +72,10 @@ TEST_F(Smoke, TypicalEventStartsOneColouredEffectPerBoneBeforeTheScriptYields) {
                   "wait 0",
               }));
     std::vector<std::string> log = concat(twoColourStartLog, twoExhaustPressLog);
-    log.insert(log.begin() + 7, "loading particle fx"); // after "check bone index 3": the first start loads
-    EXPECT_EQ(logLines(), log);
+    // The first start loads the asset, after its bone is found.
+    log.insert(log.begin() + static_cast<std::ptrdiff_t>(indexOf(log, logText::checkBoneIndex(3)) + 1),
+               logText::loadingEffects);
+    EXPECT_LINES(logLines(), log);
     ASSERT_EQ(activeEffects.size(), 2u);
     EXPECT_EQ(activeEffects[0]->handle, 100);
     EXPECT_EQ(activeEffects[1]->handle, 101);
@@ -99,7 +101,7 @@ TEST_F(Smoke, DecisionsComeOnlyMoreThan200MsAfterTheLastOne) {
             expected.insert(expected.end() - 1, {"isControlJustPressed(0, 86) -> 2",
                                                  "isControlPressed(0, 86) -> 0"});
         }
-        EXPECT_EQ(transcriptFrom(mark), expected);
+        EXPECT_LINES(transcriptFrom(mark), expected);
         EXPECT_EQ(clockReads, row.decides ? 2u : 1u);
     }
 }
@@ -111,7 +113,7 @@ TEST_F(Smoke, NextIntervalCountsFromAFreshReadingTakenAfterTheComparison) {
     world.clock = 1205;
     std::size_t mark = hostEvents.size();
     step();
-    EXPECT_EQ(transcriptFrom(mark), idleFrame);
+    EXPECT_LINES(transcriptFrom(mark), idleFrame);
     decide(1);
     EXPECT_EQ(transcriptFrom(mark).size(), 3u + 5u);
 }
@@ -145,8 +147,8 @@ TEST_P(SmokeControl, OnlyAnAnswerOfExactlyOneIsAPress) {
     world.pressed = row.pressed;
     decide();
     EXPECT_EQ(transcriptFrom(mark).size(), 3u + row.controlNatives);
-    EXPECT_EQ(newLogLines(),
-              row.press ? std::vector<std::string>{"control pressed"} : std::vector<std::string>{});
+    EXPECT_LINES(newLogLines(),
+              row.press ? std::vector<std::string>{logText::pressed} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SmokeControl, testing::ValuesIn(controlRows),
@@ -179,24 +181,24 @@ TEST_F(Smoke, PressWhileSmokingRemovesEachRecordWithAYieldAfterIt) {
     smokeOn();
     std::size_t mark = hostEvents.size();
     press();
-    EXPECT_EQ(transcriptFrom(mark), (std::vector<std::string>{
+    EXPECT_LINES(transcriptFrom(mark), (std::vector<std::string>{
                                         "playerCharacter() -> 1", "vehicleOfCharacter(1, 0) -> 7",
                                         "isControlJustPressed(0, 86) -> 1", "stopLooped(100, 0) -> 0",
                                         "removeParticleFx(100, 0) -> 0",
                                         "removeParticleFxFromEntity(7) -> 0", "wait 0"}));
-    EXPECT_EQ(newLogLines(), (std::vector<std::string>{"control pressed", "removing smoke"}));
+    EXPECT_LINES(newLogLines(), (std::vector<std::string>{logText::pressed, logText::removing}));
     EXPECT_EQ(activeEffects.size(), 2u) << "the list is emptied only after the last record";
 
     mark = hostEvents.size();
     step();
-    EXPECT_EQ(transcriptFrom(mark),
+    EXPECT_LINES(transcriptFrom(mark),
               (std::vector<std::string>{"stopLooped(101, 0) -> 0", "removeParticleFx(101, 0) -> 0",
                                         "removeParticleFxFromEntity(7) -> 0", "wait 0"}));
     EXPECT_EQ(activeEffects.size(), 2u) << "suspended after the last record, still inside the removal";
 
     mark = hostEvents.size();
     step();
-    EXPECT_EQ(transcriptFrom(mark), std::vector<std::string>{"wait 0"}) << "the loop's own yield";
+    EXPECT_LINES(transcriptFrom(mark), std::vector<std::string>{"wait 0"}) << "the loop's own yield";
     EXPECT_TRUE(activeEffects.empty());
 }
 
@@ -211,12 +213,12 @@ TEST_F(Smoke, AnotherVehicleRemovesTheSmokeWithoutReadingTheControl) {
     step();
     step();
     std::vector<std::string> calls = transcriptFrom(mark);
-    EXPECT_EQ(calls, (std::vector<std::string>{
+    EXPECT_LINES(calls, (std::vector<std::string>{
                          "playerCharacter() -> 1", "vehicleOfCharacter(1, 0) -> 8", "stopLooped(100, 0) -> 0",
                          "removeParticleFx(100, 0) -> 0", "removeParticleFxFromEntity(7) -> 0", "wait 0",
                          "stopLooped(101, 0) -> 0", "removeParticleFx(101, 0) -> 0",
                          "removeParticleFxFromEntity(7) -> 0", "wait 0", "wait 0"}));
-    EXPECT_EQ(newLogLines(), std::vector<std::string>{"removing smoke on wrong vehicle"});
+    EXPECT_LINES(newLogLines(), std::vector<std::string>{logText::removingOnWrongVehicle});
     EXPECT_TRUE(activeEffects.empty());
 
     // The control is read again at the next decision, on the new vehicle.
@@ -232,14 +234,14 @@ TEST_F(Smoke, OnFootNothingChangesAndTheSameVehicleKeepsTheSmoke) {
     world.justPressed = 1;
     std::size_t mark = hostEvents.size();
     decide();
-    EXPECT_EQ(transcriptFrom(mark), (std::vector<std::string>{"playerCharacter() -> 1",
+    EXPECT_LINES(transcriptFrom(mark), (std::vector<std::string>{"playerCharacter() -> 1",
                                                               "vehicleOfCharacter(1, 0) -> 0", "wait 0"}));
     EXPECT_EQ(lastUpdateTick, world.clock) << "the decision was taken, and the interval restarts";
     world.justPressed = 0;
     world.vehicle = 7;
     decide();
     EXPECT_EQ(activeEffects.size(), 2u);
-    EXPECT_EQ(newLogLines(), std::vector<std::string>{});
+    EXPECT_LINES(newLogLines(), std::vector<std::string>{});
 }
 
 // A press on vehicle 7 with these bones and settings: the start loop, and the press that removes
@@ -256,20 +258,20 @@ struct StartLoopRow {
 
 const StartLoopRow startLoopRows[] = {
     {"no exhaust bone", {{"exhaust_2", 4}}, twoColourSettings, {"exhaust"},
-     {"control pressed", "check bone for exhaust 0"}, {}},
+     {logText::pressed, logText::checkBoneFor(0)}, {}},
     {"three colours, two bones", {{"exhaust", 3}, {"exhaust_2", 4}, {"exhaust_1", 9}},
      twoColourSettings + "1 1 1 1\n", {"exhaust", "exhaust_2", "exhaust_3"},
-     concat(twoExhaustPressLog, {"check bone for exhaust 2"}), {3, 4}},
+     concat(twoExhaustPressLog, {logText::checkBoneFor(2)}), {3, 4}},
     {"bone index 0 is a bone", {{"exhaust", 0}}, "86 1 2 3 4\n", {"exhaust"},
-     {"control pressed", "check bone for exhaust 0", "check bone index 0", "started particle fx",
-      "set color"},
+     {logText::pressed, logText::checkBoneFor(0), logText::checkBoneIndex(0), logText::started,
+      logText::colored},
      {0}},
     // Only -1 means missing: a host may answer another negative index, and that is a bone.
     {"bone index -2 is a bone", {{"exhaust", -2}}, "86 1 2 3 4\n", {"exhaust"},
-     {"control pressed", "check bone for exhaust 0", "check bone index 4294967294", "started particle fx",
-      "set color"},
+     {logText::pressed, logText::checkBoneFor(0), logText::checkBoneIndex(4294967294), logText::started,
+      logText::colored},
      {-2}},
-    {"no colours", {{"exhaust", 3}}, "86\n", {}, {"control pressed"}, {}},
+    {"no colours", {{"exhaust", 3}}, "86\n", {}, {logText::pressed}, {}},
 };
 
 class SmokeStartLoop : public Smoke, public testing::WithParamInterface<StartLoopRow> {};
@@ -279,8 +281,8 @@ TEST_P(SmokeStartLoop, EndsAtTheFirstMissingBoneAndTheNextPressRemovesWhatItStar
     start(row.settings);
     world.bones[7] = row.bones;
     press();
-    EXPECT_EQ(boneLookups(), row.lookups);
-    EXPECT_EQ(newLogLines(), row.log);
+    EXPECT_LINES(boneLookups(), row.lookups);
+    EXPECT_LINES(newLogLines(), row.log);
     std::vector<std::int32_t> started;
     for (const HostEvent& event : hostEvents) {
         if (nativeLabel(event.hash) == "startLoopedOnEntityBone") {
@@ -305,7 +307,7 @@ TEST_F(Smoke, AnEffectTheHostRefusedIsListedButNeitherColouredNorRemoved) {
     world.effectHandles = {-1, 0};
     start();
     press();
-    EXPECT_EQ(newLogLines(), twoExhaustPressLog);
+    EXPECT_LINES(newLogLines(), twoExhaustPressLog);
     std::vector<std::string> colours;
     for (const std::string& line : transcript()) {
         if (line.rfind("setLoopedColor", 0) == 0) {
@@ -319,7 +321,7 @@ TEST_F(Smoke, AnEffectTheHostRefusedIsListedButNeitherColouredNorRemoved) {
     press();
     step();
     step();
-    EXPECT_EQ(transcriptFrom(mark), (std::vector<std::string>{
+    EXPECT_LINES(transcriptFrom(mark), (std::vector<std::string>{
                                         "playerCharacter() -> 1", "vehicleOfCharacter(1, 0) -> 7",
                                         "isControlJustPressed(0, 86) -> 1", "wait 0",
                                         "stopLooped(0, 0) -> 0", "removeParticleFx(0, 0) -> 0",
@@ -331,7 +333,7 @@ TEST_F(Smoke, UnloadWhileSmokingCallsNoNative) {
     smokeOn();
     std::size_t mark = hostEvents.size();
     DllMain(testModule, DLL_PROCESS_DETACH, nullptr);
-    EXPECT_EQ(transcriptFrom(mark), std::vector<std::string>{"unregister 0x7FF612340000"});
+    EXPECT_LINES(transcriptFrom(mark), std::vector<std::string>{"unregister 0x7FF612340000"});
     EXPECT_EQ(activeEffects.size(), 2u);
 }
 

@@ -79,6 +79,7 @@ int main() {
     checkLineEnds();
     checkSettings();
     checkLongNumbers();
-    std::printf("%d passed, %d failed\n", passed, failed);
+    // Worded unlike the run's final "N passed, M failed", which counts this whole program as one test.
+    std::printf("windows_check: %d checks held, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

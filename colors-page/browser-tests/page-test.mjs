@@ -252,9 +252,6 @@ async function testCompose(browser) {
     check(JSON.stringify(bones) === '["exhaust","exhaust_2"]', `bones shown: ${bones}`);
     const expected = { control: -12, groups: [[25, 160, 230, 1.5], [-10, 12, 250, 1.5]] };
     const log = await page.textContent("#log");
-    const expectedLog = "control toggle smoke -12\nbefore read colors\n" +
-        "color r:25.000 g:160.000 b:230.000 scale:1.500\ncolor r:-10.000 g:12.000 b:250.000 scale:1.500";
-    check(log === expectedLog, "the log lines follow the settings", `page:\n${log}\nexpected:\n${expectedLog}`);
 
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
     check(download.suggestedFilename() === "Plumewake.ini", `saved as ${download.suggestedFilename()}`);
@@ -266,6 +263,9 @@ async function testCompose(browser) {
     const readBack = execFileSync(options["read-back"], [saved], { encoding: "utf8" });
     const wanted = [`control ${expected.control}`, ...expected.groups.map((g) => "group " + g.map(bitsOf).join(" "))].join("\n") + "\n";
     check(readBack === wanted, "the plug-in's reader gets the control id and groups back", `read back:\n${readBack}expected:\n${wanted}`);
+    // The lines the plug-in itself writes for the saved file, so that the page's copy of their wording is checked too.
+    const expectedLog = execFileSync(options["read-back"], ["--log", saved], { encoding: "utf8" }).replace(/\n$/, "");
+    check(log === expectedLog, "the log lines follow the settings", `page:\n${log}\nexpected:\n${expectedLog}`);
 
     // Values the page must write with care: all-digit floats, tiny, huge, negative zero.
     await page.evaluate(() => {

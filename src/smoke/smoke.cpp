@@ -31,7 +31,7 @@ void startSmoke(std::int32_t vehicle) {
             return;
         }
         logValue("check bone index %u", boneIndex);
-        LoopedEffect* effect = new LoopedEffect("core", "mp_parachute_smoke");
+        LoopedEffect* effect = new LoopedEffect("core", PLUMEWAKE_SMOKE_EFFECT);
         if (!effect->isAssetLoaded()) {
             logLine("loading particle fx");
             if (!effect->isAssetLoaded()) {

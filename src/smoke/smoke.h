@@ -7,6 +7,12 @@
 
 #include "smoke/looped_effect.h"
 
+// The looped effect that each exhaust bone gets. A build may name another (plugin_variant in
+// src/CMakeLists.txt); the default build's is this one.
+#ifndef PLUMEWAKE_SMOKE_EFFECT
+#define PLUMEWAKE_SMOKE_EFFECT "mp_parachute_smoke"
+#endif
+
 // Tick count at which the last decision began; 0 at load.
 extern std::uint64_t lastUpdateTick;
 

@@ -246,8 +246,7 @@ TEST_F(Check, StartsEachFileFromTheLoadTimeState) {
     placeSettingsFile("7\n5 6 7 8\n", 10);
     std::ostringstream second;
     EXPECT_EQ(checkSettingsFile("Plumewake.ini", second).status, wholeFileUsed);
-    EXPECT_NE(second.str().find("    control toggle smoke 7\n    before read colors\n"
-                                "    color r:5.000 g:6.000 b:7.000 scale:8.000\n\n"),
+    EXPECT_NE(second.str().find(logText::asReportLines(logText::startUp(7, {logText::color(5, 6, 7, 8)})) + "\n"),
               std::string::npos)
         << second.str();
 }

@@ -79,12 +79,10 @@ TEST_F(Command, DrawsTheColoursInAConsole) {
     EXPECT_EQ(shown.status, wholeFileUsed);
     EXPECT_EQ(shown.out, "Plumewake.ini: the plug-in uses the whole file.\n"
                          "\n"
-                         "Plumewake.log will begin with these lines:\n"
-                         "    control toggle smoke 86\n"
-                         "    before read colors\n"
-                         "    color r:255.000 g:0.000 b:0.000 scale:1.500\n"
-                         "    color r:-20.000 g:300.000 b:127.600 scale:2.000\n"
-                         "\n"
+                         "Plumewake.log will begin with these lines:\n" +
+                             logText::asReportLines(logText::startUp(
+                                 86, {logText::color(255, 0, 0, 1.5f), logText::color(-20, 300, 127.6f, 2)})) +
+                             "\n"
                          "The colours on the exhaust bones, in the order a press\n"
                          "tries them:\n"
                          "    exhaust    \x1b[48;2;255;0;0m      \x1b[0m  red 255, green 0, blue 0, scale 1.5\n"

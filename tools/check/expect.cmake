@@ -27,6 +27,14 @@ endif()
 execute_process(COMMAND ${CHECKER} ${argument} WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE actual_status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 string(REPLACE "\r" "" output "${output}")
+# make regen: a case that only this runtime checks takes its status and report from the run; its
+# other keys stay, and the check below still holds them against the new report.
+if(DEFINED ENV{PLUMEWAKE_UPDATE_CASES} AND keys MATCHES "(^|\n)runtime: windows(\n|$)")
+    string(REGEX REPLACE "(^|\n)status: [0-9]+" "\\1status: ${actual_status}" keys "${keys}")
+    file(WRITE ${CASE}.expected "${keys}\nreport:\n${output}")
+    set(status ${actual_status})
+    set(report "${output}")
+endif()
 if(NOT actual_status STREQUAL status OR NOT output STREQUAL report)
     message(FATAL_ERROR "plumewake-check on ${CASE}: exit status ${actual_status} (expected ${status})\n"
                         "--- output ---\n${output}${errors}--- expected ---\n${report}")

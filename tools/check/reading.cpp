@@ -12,6 +12,7 @@
 
 #include "log/log.h"
 #include "settings/number_reading.h"
+#include "tests/reset_state.h"
 
 namespace {
 
@@ -89,8 +90,7 @@ const std::locale& readingLocale() {
 }
 
 LogLines readLikeThePlugIn(std::istream& file, std::size_t kept) {
-    toggleControl = 0;
-    smokeColors.clear();
+    resetLogAndSettings();
     // Pointed at memory, the log stream keeps the reader's lines and no Plumewake.log is made.
     FirstLines captured(kept);
     std::ostream& log = logStream;

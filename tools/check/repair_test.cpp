@@ -12,6 +12,7 @@
 
 #include "settings/settings.h"
 #include "tests/files.h"
+#include "tests/log_lines.h"
 #include "tools/check/command.h"
 #include "tools/check/reading.h"
 #include "tools/check/repair.h"
@@ -114,10 +115,8 @@ TEST_F(RepairCommand, WritesTheRepairAndKeepsEveryBackup) {
               "\n"
               "Plumewake.ini: the plug-in uses the whole file.\n"
               "\n"
-              "Plumewake.log will begin with these lines:\n"
-              "    control toggle smoke 86\n"
-              "    before read colors\n"
-              "    color r:255.000 g:0.000 b:0.000 scale:1.500\n"
+              "Plumewake.log will begin with these lines:\n" +
+                  logText::asReportLines(logText::startUp(86, {logText::color(255, 0, 0, 1.5f)})) +
               "\n"
               "The colours on the exhaust bones, in the order a press tries them:\n"
               "    exhaust  red 255, green 0, blue 0, scale 1.5\n"
