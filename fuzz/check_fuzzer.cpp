@@ -30,18 +30,18 @@ void fail(const char* what, const std::string& report) {
 const std::size_t groupsListed = 100;
 
 // The log lines the report must show, indented: those that the reader's own outcome calls for,
-// up to the last listed group's, then how many more.
-std::string expectedLog() {
+// up to the last listed group's; and how many more there are, a sentence that may be wrapped.
+std::string expectedLog(std::string& more) {
     std::string log = "\n";
     const std::vector<std::string> lines = logLinesOfGlobals();
     const std::size_t shown = std::min(lines.size(), 2 + groupsListed);
     for (std::size_t i = 0; i < shown; ++i) {
         log += "    " + lines[i] + "\n";
     }
-    if (lines.size() > shown) {
-        log += "(and " + std::to_string(lines.size() - shown) + " more, one for each colour group not listed below)\n";
-    }
-    return log + "\n";
+    more = lines.size() > shown
+               ? "(and " + std::to_string(lines.size() - shown) + " more, one for each colour group not listed below)"
+               : "";
+    return log + (more.empty() ? "\n" : "");
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -65,8 +65,10 @@ void checkReport(const std::string& report, const CheckResult& result, const Rep
     if ((result.status == wholeFileUsed) != whole || whole != (result.stop.place == ReadingStop::none)) {
         fail("status, first line and stop disagree", report);
     }
-    if (report.find(expectedLog()) == std::string::npos) {
-        fail("the log lines are not those of the plug-in's own reader", report + "--- expected ---\n" + expectedLog());
+    std::string more;
+    const std::string log = expectedLog(more);
+    if (report.find(log) == std::string::npos || oneLine.find(more) == std::string::npos) {
+        fail("the log lines are not those of the plug-in's own reader", report + "--- expected ---\n" + log + more);
     }
     if (count(report, "\n    exhaust") != std::min(smokeColors.size(), groupsListed)) {
         fail("not one colour line per stored group, up to the hundredth", report);
