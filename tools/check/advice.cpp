@@ -59,10 +59,34 @@ std::string hexColour(const std::string& word) {
     return decimal;
 }
 
+// The end of a short plain decimal at position (a sign, digits, a point; at most 20 characters,
+// no exponent) that ends at whitespace or at end, or position when there is none. The stream
+// reads every such item whole and in range, so it needs no extraction of its own.
+std::size_t plainDecimalEnd(const std::string& text, std::size_t position, std::size_t end) {
+    std::size_t at = position + (text[position] == '+' || text[position] == '-');
+    bool digits = false;
+    bool point = false;
+    for (; at < end && at - position <= 20 && !isSpace(text[at]); ++at) {
+        if (text[at] >= '0' && text[at] <= '9') {
+            digits = true;
+        } else if (text[at] == '.' && !point) {
+            point = true;
+        } else {
+            return position;
+        }
+    }
+    return digits && at - position <= 20 && (at == end || isSpace(text[at])) ? at : position;
+}
+
 // The numbers in text[begin, end), or -1 when it holds something that is not a number.
 int numbersInLine(const std::string& text, std::size_t begin, std::size_t end) {
     int count = 0;
     for (std::size_t at = nextNonSpace(text, begin); at < end; at = nextNonSpace(text, at), ++count) {
+        const std::size_t plain = plainDecimalEnd(text, at, end);
+        if (plain > at) {
+            at = plain;
+            continue;
+        }
         // A number holds no whitespace, so the extraction on the rest of the line stops where it
         // would on the item alone; a long item that is no number is never scanned to its end.
         TextBuffer rest(text.data() + at, end - at);
