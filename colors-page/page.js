@@ -7,11 +7,17 @@
     const SVG = "http://www.w3.org/2000/svg";
     const CHANNELS = ["Red", "Green", "Blue"];
     const MAX_DRAWN = 8;
+    // Editable rows: more exhaust bones than a vehicle has. Groups after them are kept as read,
+    // four values to a group, so that a file of millions of groups stays quick to edit.
+    const EDITABLE = 16;
+    const LOG_SHOWN = 100;
 
     const state = {
         control: { text: "86", value: 86 },
         groups: [],
+        rest: new Float32Array(0),
     };
+    const groupTotal = () => state.groups.length + state.rest.length / 4;
     let nextId = 1;
 
     const boneName = (index) => (index === 0 ? "exhaust" : "exhaust_" + (index + 1));
@@ -50,8 +56,15 @@
     function renderGroups() {
         const list = $("groups");
         const focused = document.activeElement && document.activeElement.id;
-        list.replaceChildren(...state.groups.map(groupItem));
+        list.replaceChildren();
+        state.groups.forEach((group, index) => list.append(groupItem(group, index)));
         $("no-groups").hidden = state.groups.length > 0;
+        const more = state.rest.length / 4;
+        $("more-groups").hidden = more === 0;
+        $("more-groups").textContent = more === 0 ? "" : `And ${more} more groups from the opened file, from ` +
+            `group ${EDITABLE + 1} on: a press stops at the first exhaust bone the vehicle lacks, long before ` +
+            "these, so they are not shown for editing. Saving keeps them as they were read.";
+        $("add-group").disabled = more > 0;
         if (focused && $(focused)) {
             $(focused).focus();
         }
@@ -176,6 +189,10 @@
 
     function remove(index) {
         state.groups.splice(index, 1);
+        if (state.rest.length > 0) {
+            state.groups.push(makeGroup(Array.from(state.rest.subarray(0, 4))));
+            state.rest = state.rest.slice(4);
+        }
         renderGroups();
         const next = state.groups[Math.min(index, state.groups.length - 1)];
         (next ? $(`g${next.id}-remove`) : $("add-group")).focus();
@@ -269,16 +286,18 @@
             trails.append(trail);
         });
         parts.push(trails, pipes);
-        if (state.groups.length > MAX_DRAWN) {
+        if (groupTotal() > MAX_DRAWN) {
             const note = svg("text", { x: 620, y: 40, "text-anchor": "end", "font-size": 16, fill: "#1d2330" });
-            note.textContent = `+${state.groups.length - MAX_DRAWN} more groups not drawn`;
+            note.textContent = `+${groupTotal() - MAX_DRAWN} more groups not drawn`;
             parts.push(note);
         }
         drawing.replaceChildren(...parts);
-        const described = state.groups.length === 0
+        const total = groupTotal();
+        const described = total === 0
             ? "A vehicle with no smoke: there is no colour group."
-            : `A vehicle with ${state.groups.length} smoke trail${state.groups.length === 1 ? "" : "s"}: ` +
-              state.groups.map((g, i) => `${boneName(i)} ${hexColour(valuesOf(g))} at scale ${g.numbers[3].text}`).join("; ") + ".";
+            : `A vehicle with ${total} smoke trail${total === 1 ? "" : "s"}: ` +
+              state.groups.map((g, i) => `${boneName(i)} ${hexColour(valuesOf(g))} at scale ${g.numbers[3].text}`).join("; ") +
+              (total > state.groups.length ? `; and ${total - state.groups.length} more` : "") + ".";
         $("preview-caption").textContent = described;
     }
 
@@ -290,12 +309,18 @@
             }
         });
         drawPreview();
-        $("log").textContent = plumewake.logLines(state.control.value, state.groups.map(valuesOf)).join("\n");
+        const shown = state.groups.map(valuesOf)
+            .concat(plumewake.groupsOf(state.rest, 0, Math.max(0, Math.min(state.rest.length / 4, LOG_SHOWN - state.groups.length))));
+        const lines = plumewake.logLines(state.control.value, shown);
+        if (groupTotal() > shown.length) {
+            lines.push(`(and ${groupTotal() - shown.length} more, one for each colour group)`);
+        }
+        $("log").textContent = lines.join("\n");
     }
 
     // ---- Saving ----
 
-    $("save").addEventListener("click", () => {
+    $("save").addEventListener("click", async () => {
         const status = $("save-status");
         const invalid = document.querySelector('main input[aria-invalid="true"]');
         if (invalid) {
@@ -303,8 +328,22 @@
             invalid.focus();
             return;
         }
-        const text = plumewake.settingsText(state.control.value, state.groups.map(valuesOf));
-        const bytes = Uint8Array.from(text, (c) => c.charCodeAt(0));
+        let bytes;
+        if (state.rest.length === 0) {
+            // Digits, signs, points, spaces and line ends only: the same bytes in any encoding.
+            bytes = new TextEncoder().encode(plumewake.settingsText(state.control.value, state.groups.map(valuesOf)));
+        } else {
+            const values = new Float32Array(4 * groupTotal());
+            state.groups.forEach((group, i) => values.set(valuesOf(group), 4 * i));
+            values.set(state.rest, 4 * state.groups.length);
+            status.textContent = `Writing Plumewake.ini: ${groupTotal()} groups.`;
+            try {
+                bytes = (await inWorker({ kind: "save", control: state.control.value, values })).bytes;
+            } catch (error) {
+                status.textContent = `Not saved: ${error && error.message ? error.message : error}.`;
+                return;
+            }
+        }
         const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
         const link = element("a", { href: url, download: "Plumewake.ini" });
         document.body.append(link);
@@ -330,11 +369,20 @@
         controlInput.value = state.control.text;
         controlInput.setAttribute("aria-invalid", "false");
         $("control-error").hidden = true;
-        state.groups = result.groups.map(makeGroup);
+        const editable = Math.min(result.groupCount, EDITABLE);
+        state.groups = plumewake.groupsOf(result.values, 0, editable).map(makeGroup);
+        state.rest = result.values.slice(4 * editable);
         renderGroups();
     }
 
-    const latin1 = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join("");
+    // One character per byte, made a slice at a time: a call's arguments live on the stack.
+    function latin1(bytes) {
+        const parts = [];
+        for (let i = 0; i < bytes.length; i += 8192) {
+            parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 8192)));
+        }
+        return parts.join("");
+    }
 
     // A file the plug-in reads only in part never replaces the settings above: that would lose
     // what the player wrote. Repair keeps every number, or says why it cannot.
@@ -348,7 +396,7 @@
             parts.push(element("p", { id: "open-kept" },
                 "The settings above are now this file's, every number of it; saving writes them back cleanly."));
         } else {
-            const groups = result.groups.length;
+            const groups = result.groupCount;
             parts.push(element("p", { id: "open-kept" },
                 `Your settings above are unchanged: of this file the plug-in would keep only control ${result.control} ` +
                 `and ${groups === 0 ? "no" : groups} colour group${groups === 1 || groups === 0 ? "" : "s"}, and the rest ` +
@@ -382,9 +430,109 @@
         $("repair-report").replaceChildren(...parts);
     }
 
+    function showProgress(text) {
+        $("open-report").replaceChildren(element("p", { id: "open-progress" }, text));
+    }
+
+    function showFailure(text) {
+        $("open-report").replaceChildren(element("p", { class: "stop", id: "open-stop" }, text));
+    }
+
+    const megabytes = (bytes) => (bytes / 1e6).toFixed(1) + " MB";
+
+    // The file's bytes, a piece at a time, with the share loaded shown.
+    async function loadBytes(file) {
+        if (!file.stream) {
+            return new Uint8Array(await file.arrayBuffer());
+        }
+        const bytes = new Uint8Array(file.size);
+        const pieces = file.stream().getReader();
+        let loaded = 0;
+        let shownAt = 0;
+        for (let piece = await pieces.read(); !piece.done; piece = await pieces.read()) {
+            bytes.set(piece.value.subarray(0, Math.max(0, bytes.length - loaded)), loaded);
+            loaded += piece.value.length;
+            if (loaded - shownAt > 4e6) {
+                shownAt = loaded;
+                showProgress(`Loading ${file.name}: ${megabytes(loaded)} of ${megabytes(file.size)}`);
+            }
+        }
+        return bytes.subarray(0, Math.min(loaded, bytes.length));
+    }
+
+    // The reader in a worker made from the page's own reader script, so that a large file never
+    // holds up the page; on the page itself where a worker cannot be made.
+    const workerGlue = "\nonmessage = (event) => {\n" +
+        "    const asked = event.data;\n" +
+        "    if (asked.kind === 'save') {\n" +
+        "        const text = plumewake.settingsText(asked.control, plumewake.groupsOf(asked.values));\n" +
+        "        const bytes = new TextEncoder().encode(text);\n" +
+        "        postMessage({ bytes }, [bytes.buffer]);\n" +
+        "        return;\n" +
+        "    }\n" +
+        "    const read = plumewake.read(asked.bytes, asked.name);\n" +
+        "    postMessage({ control: read.control, values: read.values, groupCount: read.groupCount, stop: read.stop,\n" +
+        "                  log: read.log, logMore: read.logMore, headline: read.headline, report: read.report },\n" +
+        "                [read.values.buffer]);\n" +
+        "};\n";
+    function onThePage(asked) {
+        if (asked.kind === "save") {
+            return { bytes: new TextEncoder().encode(plumewake.settingsText(asked.control, plumewake.groupsOf(asked.values))) };
+        }
+        return plumewake.read(asked.bytes, asked.name);
+    }
+    function inWorker(asked) {
+        let worker;
+        let url;
+        try {
+            url = URL.createObjectURL(new Blob([$("reader-script").textContent + workerGlue], { type: "text/javascript" }));
+            worker = new Worker(url);
+        } catch (error) {
+            return Promise.resolve().then(() => onThePage(asked));
+        }
+        return new Promise((resolve, reject) => {
+            const done = () => {
+                worker.terminate();
+                URL.revokeObjectURL(url);
+            };
+            worker.onmessage = (event) => {
+                done();
+                resolve(event.data);
+            };
+            worker.onerror = (event) => {
+                event.preventDefault();
+                done();
+                reject(new Error(event.message || "the reader stopped"));
+            };
+            worker.postMessage(asked);
+        });
+    }
+
+    let opening = 0; // the latest file opened: an earlier one still being read is dropped
+
     async function openFile(file) {
-        const bytes = new Uint8Array(await file.arrayBuffer());
-        showOpened(file.name, bytes, plumewake.read(bytes, file.name));
+        const ticket = ++opening;
+        try {
+            showProgress(`Loading ${file.name} (${megabytes(file.size)})`);
+            const bytes = await loadBytes(file);
+            const kind = plumewake.notText(bytes);
+            if (kind !== "") {
+                showFailure(`${file.name} is not a text file but ${kind}, so it is no settings file: nothing was ` +
+                    "changed. Plumewake.ini is plain text, such as the file this page saves.");
+                return;
+            }
+            showProgress(`Reading ${file.name} as the plug-in does (${megabytes(bytes.length)})`);
+            const result = await inWorker({ kind: "read", bytes, name: file.name });
+            if (ticket !== opening) {
+                return;
+            }
+            showOpened(file.name, bytes, result);
+        } catch (error) {
+            if (ticket === opening) {
+                showFailure(`${file.name} could not be opened: ${error && error.message ? error.message : error}. ` +
+                    "Nothing was changed.");
+            }
+        }
     }
 
     $("open").addEventListener("change", (event) => {

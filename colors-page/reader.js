@@ -19,7 +19,14 @@ const plumewake = (() => {
         return encodeText(String(content));
     }
 
-    const latin1 = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join("");
+    // One character per byte, made a slice at a time: a call's arguments live on the stack.
+    function latin1(bytes) {
+        const parts = [];
+        for (let i = 0; i < bytes.length; i += 8192) {
+            parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 8192)));
+        }
+        return parts.join("");
+    }
 
     // The file's bytes as the Windows runtime hands them over in text mode: a Ctrl-Z byte ends
     // the file, and CR LF becomes LF.
@@ -36,7 +43,9 @@ const plumewake = (() => {
             if (code < 0x100) {
                 bytes.push(code);
             } else {
-                bytes.push(...new TextEncoder().encode(ch));
+                for (const b of new TextEncoder().encode(ch)) {
+                    bytes.push(b);
+                }
             }
         }
         return Uint8Array.from(bytes);
@@ -248,7 +257,7 @@ const plumewake = (() => {
 
     // The lines Plumewake.log begins with for a control id and colour groups.
     function logLines(control, groups) {
-        return [controlLine(control), logFormats.beforeColors, ...groups.map(colorLine)];
+        return [controlLine(control), logFormats.beforeColors].concat(groups.map(colorLine));
     }
 
     // ---- Writing numbers back ----
@@ -320,35 +329,72 @@ const plumewake = (() => {
 
     // The settings file as the page saves it: CRLF line ends, the control id, one group a line.
     function settingsText(control, groups) {
-        const lines = [String(control), ...groups.map((g) => g.map(shortestText).join(" "))];
+        const lines = [String(control)].concat(groups.map((g) => g.map(shortestText).join(" ")));
         return lines.map((line) => line + "\r\n").join("");
     }
 
     // ---- Reading, with the checker's explanations ----
 
-    // Every extraction the reader makes, the failing one last, with the values it stored.
+    const LAST_KEPT = 5; // the failing extraction, the group it stands in, and one more
+    const RUN_TOGETHER_KEPT = 10;
+    const GROUPS_LISTED = 100;
+    const SHOWN_BYTES = 40;
+
+    // The reader's extractions on the text, the failing one last. Only what the report needs is
+    // kept: the last few extractions (each with its line and column, counted as the reading goes),
+    // the first few numbers written together, and the groups' values four to a group.
     function trace(text) {
         const numbers = [];
+        let extractions = 0;
+        const runTogether = [];
+        let runsTogether = 0;
+        let values = new Float32Array(1024);
+        let groupCount = 0;
         let at = 0;
         let ended = false; // the previous number ended at the end of the text
+        let counted = 0;
+        let line = 1;
+        let lineStart = 0;
         const extract = (kind) => {
             let begin = at;
             while (begin < text.length && isSpace(text[begin])) {
                 ++begin;
             }
+            let number;
             if (ended || begin >= text.length) {
-                numbers.push({ begin: ended ? text.length : begin, end: text.length, failed: true, clamped: false });
+                number = { begin: ended ? text.length : begin, end: text.length, failed: true, clamped: false };
+            } else {
+                number = kind === "int" ? extractInt(text, begin) : extractFloat(text, begin);
+                number.begin = begin;
+            }
+            for (; counted < number.begin; ++counted) {
+                if (text.charCodeAt(counted) === 10) {
+                    ++line;
+                    lineStart = counted + 1;
+                }
+            }
+            number.line = line;
+            number.column = number.begin - lineStart + 1;
+            const previous = numbers[numbers.length - 1];
+            if (previous && previous.end === number.begin && !number.failed) {
+                if (runTogether.length < RUN_TOGETHER_KEPT) {
+                    runTogether.push({ index: extractions, before: previous, after: number });
+                }
+                ++runsTogether;
+            }
+            if (numbers.length === LAST_KEPT) {
+                numbers.shift();
+            }
+            numbers.push(number);
+            ++extractions;
+            if (number.failed && number.end === text.length && number.begin === text.length) {
                 return null;
             }
-            const number = kind === "int" ? extractInt(text, begin) : extractFloat(text, begin);
-            number.begin = begin;
-            numbers.push(number);
             at = number.end;
             ended = at >= text.length;
             return number;
         };
         let control = 0;
-        const groups = [];
         const first = extract("int");
         if (first) {
             control = first.value;
@@ -366,10 +412,24 @@ const plumewake = (() => {
                 if (group.length < 4) {
                     break;
                 }
-                groups.push(group);
+                if (values.length < 4 * (groupCount + 1)) {
+                    const grown = new Float32Array(values.length * 2);
+                    grown.set(values);
+                    values = grown;
+                }
+                values.set(group, 4 * groupCount++);
             }
         }
-        return { numbers, control, groups };
+        return { numbers, extractions, runTogether, runsTogether, control, values: values.slice(0, 4 * groupCount), groupCount };
+    }
+
+    // The groups as [r, g, b, scale] arrays, from first up to end.
+    function groupsOf(values, first = 0, end = values.length / 4) {
+        const groups = [];
+        for (let i = first; i < end; ++i) {
+            groups.push(Array.from(values.subarray(4 * i, 4 * i + 4)));
+        }
+        return groups;
     }
 
     function escaped(text) {
@@ -381,6 +441,14 @@ const plumewake = (() => {
         return shown;
     }
     const inQuotes = (text) => '"' + escaped(text) + '"';
+
+    // The first SHOWN_BYTES of text[begin, end) escaped, and what was left out.
+    const cutShort = (text, begin, end) => end - begin <= SHOWN_BYTES
+        ? escaped(text.slice(begin, end))
+        : escaped(text.slice(begin, begin + SHOWN_BYTES)) + `... (${end - begin} bytes in all)`;
+    const shortened = (text, begin, end) => end - begin <= SHOWN_BYTES
+        ? inQuotes(text.slice(begin, end))
+        : inQuotes(text.slice(begin, begin + SHOWN_BYTES)) + `... (${end - begin} bytes in all)`;
 
     // The word at position: up to the next whitespace, at most 24 bytes.
     function wordAt(text, position) {
@@ -394,33 +462,37 @@ const plumewake = (() => {
     function lineColumn(text, position) {
         let line = 1;
         let lineStart = 0;
-        for (let i = 0; i < position && i < text.length; ++i) {
-            if (text[i] === "\n") {
-                ++line;
-                lineStart = i + 1;
-            }
+        for (let i = text.indexOf("\n"); i >= 0 && i < position; i = text.indexOf("\n", i + 1)) {
+            ++line;
+            lineStart = i + 1;
         }
         return { line, column: position - lineStart + 1 };
     }
-    const where = (text, position) => {
-        const at = lineColumn(text, position);
-        return `line ${at.line}, column ${at.column}`;
-    };
+    const where = (number) => `line ${number.line}, column ${number.column}`;
 
-    // The whitespace-separated items from position on, at most twelve shown.
-    function itemsFrom(text, position) {
-        const items = text.slice(position).split(/[ \t\n\v\f\r]+/).filter((item) => item !== "");
-        let shown = items.slice(0, 12).map(escaped).join(" ");
-        if (items.length > 12) {
-            shown += ` ... (${items.length} items in all)`;
+    const ITEM = /[^ \t\n\v\f\r]+/g;
+
+    // The whitespace-separated items from position on, then those of more, at most twelve shown.
+    function itemsFrom(text, position, more = "") {
+        const shown = [];
+        let items = 0;
+        for (const [part, from] of [[text, position], [more, 0]]) {
+            ITEM.lastIndex = from;
+            for (let found = ITEM.exec(part); found; found = ITEM.exec(part)) {
+                if (items < 12) {
+                    shown.push(cutShort(part, found.index, found.index + found[0].length));
+                }
+                ++items;
+            }
         }
-        return shown;
+        return shown.join(" ") + (items > 12 ? ` ... (${items} items in all)` : "");
     }
 
     // Why the last extraction of the trace could not read a number where it stands.
-    function whyNoNumber(text, numbers) {
+    function whyNoNumber(text, traced) {
+        const { numbers } = traced;
         const failed = numbers[numbers.length - 1];
-        const atControl = numbers.length === 1;
+        const atControl = traced.extractions === 1;
         const word = wordAt(text, failed.begin);
         const first = text[failed.begin];
         if (looksLikeUtf16(text)) {
@@ -442,24 +514,27 @@ const plumewake = (() => {
             return "This is a colour in hexadecimal, but the file takes a colour as three decimal numbers " +
                 `from 0 to 255: write ${text.slice(failed.begin, failed.begin + 7)} as ${hex}.`;
         }
-        // Text run on from the number before it, as in 86e1 or 1.5x.
+        // Text run on from the number before it, as in 86e1 or 1.5x; shown shortened when long.
         let runOnFrom = "";
+        let runOnShown = "";
         if (!atControl && (isAlpha(first) || isDigit(first) || first === "." || first === ",")) {
             const previous = numbers[numbers.length - 2];
             if (previous.end === failed.begin) {
-                runOnFrom = text.slice(previous.begin, previous.end);
+                runOnFrom = text.slice(previous.begin, Math.min(previous.end, previous.begin + SHOWN_BYTES + 1));
+                runOnShown = shortened(text, previous.begin, previous.end);
             }
         }
         const hexNumber = hexadecimal(text, runOnFrom, failed.begin);
         if (hexNumber !== "") {
             return hexNumber;
         }
-        if (runOnFrom !== "" && numbers.length === 2 && first !== ",") {
-            return "The control id must be a whole number: the plug-in reads " + inQuotes(runOnFrom) +
+        if (runOnFrom !== "" && traced.extractions === 2 && first !== ",") {
+            return "The control id must be a whole number: the plug-in reads " + runOnShown +
                 " as the control id and then cannot read " + inQuotes(word) + " as a colour number.";
         }
         // A decimal comma, as in 1,5: a number before it, only digits after it.
-        if (first === "," && runOnFrom !== "" && numbers.length > 2 && /^,[0-9]+$/.test(word)) {
+        if (first === "," && runOnFrom !== "" && runOnFrom.length <= SHOWN_BYTES && traced.extractions > 2 &&
+            /^,[0-9]+$/.test(word)) {
             const written = runOnFrom + word;
             return `A decimal comma: the plug-in reads ${inQuotes(runOnFrom)} and stops at the comma. ` +
                 `Write ${written.replace(/,/g, ".")}, with a point, not ${written}.`;
@@ -488,7 +563,7 @@ const plumewake = (() => {
                 "decimal point.";
         }
         if (runOnFrom !== "" && first !== ",") {
-            why += " It follows " + inQuotes(runOnFrom) + " with no space between.";
+            why += " It follows " + runOnShown + " with no space between.";
         }
         return why;
     }
@@ -564,16 +639,19 @@ const plumewake = (() => {
         return [1, 3, 5].map((i) => String(parseInt(word.slice(i, i + 2), 16))).join(" ");
     }
 
-    // The numbers in a line, or -1 when it holds something that is not a number.
-    function numbersInLine(line) {
-        const items = line.split(/[ \t\n\v\f\r]+/).filter((item) => item !== "");
-        for (const item of items) {
-            const number = extractFloat(item, 0);
-            if (number.failed || number.end !== item.length) {
+    // The numbers in text[begin, end), or -1 when it holds something that is not a number. A
+    // number holds no whitespace, so the extraction on the rest of the line stops where it would on
+    // the item alone.
+    function numbersInLine(text, begin, end) {
+        let count = 0;
+        ITEM.lastIndex = begin;
+        for (let found = ITEM.exec(text); found && found.index < end; found = ITEM.exec(text), ++count) {
+            const number = extractFloat(text, found.index);
+            if (number.failed || number.end !== found.index + found[0].length) {
                 return -1;
             }
         }
-        return items.length;
+        return count;
     }
 
     const numberWords = ["no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"];
@@ -581,50 +659,75 @@ const plumewake = (() => {
         (count >= 0 && count < 10 ? numberWords[count] : String(count)) + (count === 1 ? " number" : " numbers");
 
     // In a file laid out one group per line, the first line (but the last) whose numbers are not a
-    // whole number of groups: every group after it takes its numbers shifted.
+    // whole number of groups: every group after it takes its numbers shifted. One pass, keeping only
+    // the line before.
     function noteOnLineCounts(text) {
-        const lines = [];
-        text.split("\n").forEach((line, i) => {
-            if (holdsText(line)) {
-                lines.push([i + 1, numbersInLine(line)]);
-            }
-        });
-        if (lines.length < 3 || lines[0][1] < 1) {
-            return "";
-        }
-        lines[0][1] -= 1; // the control id
-        if (!lines.some(([, count]) => count === 4)) {
-            return "";
-        }
-        for (let i = 0; i + 1 < lines.length; ++i) {
-            const count = lines[i][1];
-            if (count < 0 || lines[i + 1][1] < 0 || (i === 0 && count % 4 !== 0)) {
-                return "";
-            }
-            if (count % 4 !== 0) {
-                const line = String(lines[i][0]);
-                const next = String(lines[i + 1][0]);
-                if (count < 4) {
-                    const missing = inWords(4 - count);
-                    return `Line ${line} holds ${inWords(count)}, but a group has four: r, g, b, scale. The ` +
-                        "plug-in does not read by lines: that group takes " +
-                        (count === 3 ? "the missing number" : "the missing " + missing) + ` from line ${next}, ` +
-                        `and every group after it is shifted by ${missing}. Check line ${line} for a number left out.`;
+        let lines = 0;
+        let fullLine = false;
+        let decided = false;
+        let note = "";
+        let previous = null;
+        let number = 0;
+        for (let begin = 0; begin < text.length;) {
+            let end = text.indexOf("\n", begin);
+            end = end < 0 ? text.length : end;
+            ++number;
+            ITEM.lastIndex = begin;
+            const item = ITEM.exec(text);
+            if (item && item.index < end) {
+                const current = [number, numbersInLine(text, begin, end)];
+                if (lines === 0) {
+                    if (current[1] < 1) {
+                        return "";
+                    }
+                    current[1] -= 1; // the control id
                 }
-                const extra = inWords(count % 4);
-                return `Line ${line} holds ${inWords(count)}, more than a group of four: r, g, b, scale. The ` +
-                    "plug-in does not read by lines: " +
-                    (count % 4 === 1 ? "its last number begins" : `its last ${extra} begin`) + " the next group, " +
-                    `and every group after it is shifted by ${extra}. Check line ${line} for a number too many.`;
+                fullLine = fullLine || current[1] === 4;
+                if (lines > 0 && !decided) {
+                    const count = previous[1];
+                    if (count < 0 || current[1] < 0 || (lines === 1 && count % 4 !== 0)) {
+                        decided = true;
+                    } else if (count % 4 !== 0) {
+                        decided = true;
+                        const line = String(previous[0]);
+                        const next = String(current[0]);
+                        if (count < 4) {
+                            const missing = inWords(4 - count);
+                            note = `Line ${line} holds ${inWords(count)}, but a group has four: r, g, b, scale. The ` +
+                                "plug-in does not read by lines: that group takes " +
+                                (count === 3 ? "the missing number" : "the missing " + missing) + ` from line ${next}, ` +
+                                `and every group after it is shifted by ${missing}. Check line ${line} for a number left out.`;
+                        } else {
+                            const extra = inWords(count % 4);
+                            note = `Line ${line} holds ${inWords(count)}, more than a group of four: r, g, b, scale. The ` +
+                                "plug-in does not read by lines: " +
+                                (count % 4 === 1 ? "its last number begins" : `its last ${extra} begin`) + " the next group, " +
+                                `and every group after it is shifted by ${extra}. Check line ${line} for a number too many.`;
+                        }
+                    }
+                }
+                previous = current;
+                ++lines;
+                if (decided && fullLine && lines >= 3) {
+                    return note;
+                }
             }
+            begin = end + 1;
         }
-        return "";
+        return lines >= 3 && fullLine ? note : "";
     }
 
     // Colours written from 0 to 1, while the sample uses 0 to 255.
-    function noteOnZeroToOne(groups) {
-        const values = groups.flatMap((g) => g.slice(0, 3));
-        if (values.length === 0 || !values.every((v) => v >= 0 && v <= 1) || !values.some((v) => v > 0)) {
+    function noteOnZeroToOne(values) {
+        let fromZeroToOne = values.length > 0;
+        let aboveZero = false;
+        for (let i = 0; i < values.length; ++i) {
+            if (i % 4 !== 3) {
+                fromZeroToOne = fromZeroToOne && values[i] >= 0 && values[i] <= 1;
+                aboveZero = aboveZero || values[i] > 0;
+            }
+        }
+        if (!fromZeroToOne || !aboveZero) {
             return "";
         }
         return "Every colour number lies between 0 and 1, while the sample file uses 0 to 255 for each of " +
@@ -632,35 +735,76 @@ const plumewake = (() => {
             "does not judge them.";
     }
 
-    // Each group beside the bone it goes on, as the checker writes them when it draws no blocks.
-    function colourLines(groups) {
-        if (groups.length === 0) {
+    // Each group beside the bone it goes on, as the checker writes them when it draws no blocks:
+    // the first hundred unless all are asked for.
+    function colourLines(values, all) {
+        const count = values.length / 4;
+        if (count === 0) {
             return [];
         }
-        const nameWidth = groups.length === 1 ? 7 : 8 + String(groups.length).length;
-        return ["The colours on the exhaust bones, in the order a press tries them:",
-            ...groups.map((g, i) => "    " + (i === 0 ? "exhaust" : "exhaust_" + (i + 1)).padEnd(nameWidth) + "  " +
+        const listed = all ? count : Math.min(count, GROUPS_LISTED);
+        const nameWidth = count === 1 ? 7 : 8 + String(count).length;
+        const lines = ["The colours on the exhaust bones, in the order a press tries them:"];
+        for (let i = 0; i < listed; ++i) {
+            const g = values.subarray(4 * i, 4 * i + 4);
+            lines.push("    " + (i === 0 ? "exhaust" : "exhaust_" + (i + 1)).padEnd(nameWidth) + "  " +
                 `red ${shortestText(g[0])}, green ${shortestText(g[1])}, blue ${shortestText(g[2])}, ` +
-                `scale ${shortestText(g[3])}`), ""];
+                `scale ${shortestText(g[3])}`);
+        }
+        if (listed < count) {
+            lines.push(`And ${count - listed} more colour groups, not listed. A press stops at the first exhaust ` +
+                "bone the vehicle lacks, and a vehicle has only a few, so groups this far down are never used; " +
+                "plumewake-check --all lists every one.");
+        }
+        lines.push("");
+        return lines;
     }
 
-    // Lines wrapped at spaces to at most width - 1 characters; lines that begin with a space stay.
+    // Marks a line that wrapped() leaves whole: the log's lines are shown exactly as written.
+    const KEEP_WHOLE = "\x01";
+
+    // Lines wrapped at spaces to at most width - 1 characters; a line that begins with spaces goes
+    // on under its own indent and two more; a marked line stays whole, without the mark.
     function wrapped(lines, width = 80) {
         const most = width > 20 ? width - 1 : 19;
         const result = [];
-        for (let line of lines) {
-            while (line.length > most && line[0] !== " ") {
-                let cut = line.lastIndexOf(" ", most);
-                if (cut <= 0) {
-                    cut = line.indexOf(" ", most);
-                    if (cut < 0) {
-                        break;
-                    }
-                }
-                result.push(line.slice(0, cut));
-                line = line.slice(cut + 1);
+        for (const line of lines) {
+            if (line[0] === KEEP_WHOLE) {
+                result.push(line.slice(1));
+                continue;
             }
-            result.push(line);
+            const indent = line.length - line.replace(/^ +/, "").length;
+            const goOn = " ".repeat(indent > 0 && indent + 2 < most / 2 ? indent + 2 : 0);
+            let prefix = "";
+            let start = 0;
+            for (;;) {
+                let lastFit = -1;
+                let firstLate = -1;
+                let columns = prefix.length;
+                let i = start;
+                while (i < line.length && firstLate < 0 && (lastFit < 0 || columns <= most)) {
+                    if (line[i] === " " && i > start && i >= indent) {
+                        if (columns <= most) {
+                            lastFit = i;
+                        } else {
+                            firstLate = i;
+                        }
+                    }
+                    ++columns;
+                    ++i;
+                }
+                if (i === line.length && columns <= most) {
+                    lastFit = firstLate = -1;
+                }
+                const cut = lastFit >= 0 ? lastFit : firstLate;
+                if (cut < 0) {
+                    result.push(prefix + line.slice(start));
+                    break;
+                }
+                result.push(prefix + line.slice(start, cut));
+                start = cut + 1;
+                prefix = goOn;
+            }
         }
         return result;
     }
@@ -682,6 +826,9 @@ const plumewake = (() => {
             ["use the whole file.", "find no control id in it.", "ignore the whole file.", "ignore part of it."][outcome];
     }
 
+    // A file's name as the checker shows it: its UTF-8 bytes, escaped as the file's contents are.
+    const shownName = (name) => escaped(latin1(new TextEncoder().encode(name)));
+
     // Why a file of this name is not the one the plug-in reads, when Windows hides part of its
     // name: an ending .txt, or a doubled ending such as Plumewake.ini.ini; empty otherwise.
     function hiddenEnding(name) {
@@ -694,39 +841,47 @@ const plumewake = (() => {
         if (before < 0 || last - before < 2 || last - before > 5 || name.length - last < 2 || name.length - last > 5) {
             return "";
         }
-        return ` Windows hides known file endings, so Explorer shows this file as "${name.slice(0, last)}" while its ` +
-            `whole name is "${name}"; in Explorer, View > File name extensions shows the whole name.`;
+        return ` Windows hides known file endings, so Explorer shows this file as "${shownName(name.slice(0, last))}" ` +
+            `while its whole name is "${shownName(name)}"; in Explorer, View > File name extensions shows the whole name.`;
     }
 
-    // Numbers written together that the reader takes as two, such as the control id 86.5.
-    function joinedNumbers(text, numbers) {
+    // Numbers written together that the reader takes as two, such as the control id 86.5: the
+    // first few, then how many more.
+    function joinedNumbers(text, traced) {
         const notes = [];
-        for (let i = 1; i + 1 < numbers.length; ++i) {
-            const previous = numbers[i - 1];
-            const number = numbers[i];
-            if (number.begin !== previous.end) {
-                continue;
-            }
-            const before = text.slice(previous.begin, previous.end);
-            const after = text.slice(number.begin, number.end);
-            if (i === 1) {
-                notes.push(`The control id ${before}${after} is not a whole number: the plug-in reads ` +
-                    `${before} as the control id and ${after} as the first colour number, so every ` +
+        for (const { index, before, after } of traced.runTogether) {
+            if (index === 1) {
+                const isShort = before.end - before.begin <= SHOWN_BYTES && after.end - after.begin <= SHOWN_BYTES;
+                const b = isShort ? text.slice(before.begin, before.end) : shortened(text, before.begin, before.end);
+                const a = isShort ? text.slice(after.begin, after.end) : shortened(text, after.begin, after.end);
+                const both = isShort ? b + a : shortened(text, before.begin, after.end);
+                notes.push(`The control id ${both} is not a whole number: the plug-in reads ` +
+                    `${b} as the control id and ${a} as the first colour number, so every ` +
                     "colour group after it is shifted by one number.");
             } else {
-                notes.push(`At ${where(text, number.begin)}, ${inQuotes(after)} follows ${inQuotes(before)} ` +
-                    "with no space between: the plug-in reads them as two numbers.");
+                notes.push(`At ${where(after)}, ${shortened(text, after.begin, after.end)} follows ` +
+                    `${shortened(text, before.begin, before.end)} with no space between: the plug-in reads them as two numbers.`);
             }
+        }
+        if (traced.runsTogether > traced.runTogether.length) {
+            notes.push(`Numbers follow one another with no space between in ${traced.runsTogether - traced.runTogether.length} ` +
+                "more places, not listed here.");
         }
         return notes;
     }
 
-    const holdsText = (text) => [...text].some((c) => !isSpace(c));
+    const holdsText = (text) => /[^ \t\n\v\f\r]/.test(text);
 
     // Whether the text from position on holds another number after the item there.
     function numbersFollow(text, position) {
-        const items = text.slice(position).split(/[ \t\n\v\f\r]+/).filter((item) => item !== "");
-        return items.slice(1).some((item) => !extractFloat(item, 0).failed);
+        ITEM.lastIndex = position;
+        ITEM.exec(text);
+        for (let found = ITEM.exec(text); found; found = ITEM.exec(text)) {
+            if (!extractFloat(text, found.index).failed) {
+                return true;
+            }
+        }
+        return false;
     }
 
     function describeUse(control, groups) {
@@ -743,11 +898,11 @@ const plumewake = (() => {
     // Where and why reading stopped, and the report's lines on it. afterCtrlZ: the text after a
     // Ctrl-Z byte that ended the file early, or empty.
     function explainStop(text, traced, afterCtrlZ) {
-        const { numbers, groups, control } = traced;
+        const { numbers, control } = traced;
         const failed = numbers[numbers.length - 1];
-        const atControl = numbers.length === 1;
-        const inGroup = atControl ? 0 : (numbers.length - 2) % 4;
-        const ignoredFrom = numbers[numbers.length - 1 - inGroup].begin;
+        const atControl = traced.extractions === 1;
+        const inGroup = atControl ? 0 : (traced.extractions - 2) % 4;
+        const ignoredFrom = numbers[numbers.length - 1 - inGroup];
         const atEndOfText = failed.begin >= text.length;
         const lines = [];
         let stop;
@@ -757,18 +912,18 @@ const plumewake = (() => {
                 "numbers r, g, b, scale, so the plug-in drops it.";
             lines.push(stop.why);
         } else {
-            stop = { at: "text", ...lineColumn(text, failed.begin) };
+            stop = { at: "text", line: failed.line, column: failed.column };
             stop.why = atEndOfText
                 ? "A Ctrl-Z byte, which Windows takes as the end of a text file: the plug-in reads nothing after it."
-                : whyNoNumber(text, numbers);
-            lines.push(`Reading stopped at ${where(text, failed.begin)}, at ` +
+                : whyNoNumber(text, traced);
+            lines.push(`Reading stopped at ${where(failed)}, at ` +
                 (atEndOfText ? "a Ctrl-Z byte" : inQuotes(wordAt(text, failed.begin))) + ".", stop.why);
             if (atControl) {
                 lines.push(`The plug-in uses control ${control}${failed.clamped ? ", the nearest limit," : ""} ` +
                     "and reads no colours: the whole file is ignored.");
             } else if (inGroup === 0) {
                 lines.push("Reading stops there for good: " +
-                    (groups.length === 0 ? "the control id before it is used" : "every colour group before it is used") +
+                    (traced.groupCount === 0 ? "the control id before it is used" : "every colour group before it is used") +
                     ", and only the text from there on is ignored.");
             } else {
                 const later = afterCtrlZ !== "" || (!atEndOfText && numbersFollow(text, failed.begin));
@@ -777,58 +932,104 @@ const plumewake = (() => {
                     `rest of the file${later ? ", later groups included" : ""}.`);
             }
         }
-        const ignored = itemsFrom(text + (afterCtrlZ === "" ? "" : "\n" + afterCtrlZ), ignoredFrom);
-        lines.push(`Ignored, from ${where(text, ignoredFrom)} on: ${ignored}`);
+        lines.push(`Ignored, from ${where(ignoredFrom)} on: ${itemsFrom(text, ignoredFrom.begin, afterCtrlZ)}`);
         return { stop, lines };
     }
 
+    // What a file is when its first bytes say it is no text at all, such as an image or an archive;
+    // "" for anything else, which the reader then explains. A text file damaged by a zero byte, or
+    // saved as UTF-16, is text here.
+    const SIGNATURES = [
+        ["\x89PNG\r\n\x1a\n", "a PNG image"], ["\xff\xd8\xff", "a JPEG image"], ["GIF87a", "a GIF image"],
+        ["GIF89a", "a GIF image"], ["BM", "a BMP image", (b) => b.length > 14 && b[6] === 0 && b[7] === 0],
+        ["RIFF", "a RIFF file (a WebP image, a WAV sound or an AVI video)"], ["%PDF-", "a PDF document"],
+        ["PK\x03\x04", "a zip archive"], ["PK\x05\x06", "a zip archive"], ["\x1f\x8b", "a gzip archive"],
+        ["7z\xbc\xaf\x27\x1c", "a 7-Zip archive"], ["Rar!\x1a\x07", "a RAR archive"], ["MZ", "a Windows program"],
+        ["\x7fELF", "a program"], ["\x00\x00\x01\x00", "an icon"], ["OggS", "an Ogg sound or video"],
+        ["ID3", "an MP3 sound"], ["\x1a\x45\xdf\xa3", "a video"],
+    ];
+    function notText(content) {
+        const bytes = bytesOf(content);
+        for (const [signature, what, also] of SIGNATURES) {
+            if (bytes.length >= signature.length &&
+                [...signature].every((c, i) => bytes[i] === c.charCodeAt(0)) && (!also || also(bytes))) {
+                return what;
+            }
+        }
+        return "";
+    }
+
     // Reads a settings file's content (bytes, or text whose characters up to 0xFF are bytes) as
-    // the plug-in does on Windows. Returns the control id, the groups as [r, g, b, scale], where
-    // reading stopped early ({ at: "text" or "end", line, column, why }, or null when every
-    // number was used), the log lines, and the checker's report on the file saved as name.
-    function read(content, name = "Plumewake.ini") {
+    // the plug-in does on Windows. Returns the control id, the groups' values four to a group
+    // (values, groupCount; groups: the same as [r, g, b, scale] arrays), where reading stopped
+    // early ({ at: "text" or "end", line, column, why }, or null when every number was used), the
+    // first log lines and how many more, and the checker's report on the file saved as name,
+    // which lists the first hundred groups unless all is true.
+    function read(content, name = "Plumewake.ini", all = false) {
         const raw = bytesOf(content);
         const text = textModeBytes(raw);
         const ctrlZ = raw.indexOf(0x1a);
         const rest = ctrlZ < 0 ? "" : latin1(raw.subarray(ctrlZ + 1));
         const afterCtrlZ = holdsText(rest) ? rest : "";
         const traced = trace(text);
-        const { numbers, control, groups } = traced;
+        const { numbers, control, values, groupCount } = traced;
         const last = numbers[numbers.length - 1];
         const reachedEnd = last.begin >= text.length && afterCtrlZ === "";
-        const noControl = numbers.length === 1 && reachedEnd;
-        const whole = !noControl && reachedEnd && (numbers.length - 2) % 4 === 0;
-        const log = logLines(control, groups);
+        const noControl = traced.extractions === 1 && reachedEnd;
+        const whole = !noControl && reachedEnd && (traced.extractions - 2) % 4 === 0;
+        const listed = all ? groupCount : Math.min(groupCount, GROUPS_LISTED);
+        const log = logLines(control, groupsOf(values, 0, listed));
+        const logMore = groupCount - listed;
 
-        const nothingUsed = !noControl && numbers.length === 1;
+        const nothingUsed = !noControl && traced.extractions === 1;
         const headline = headlineFor(name, whole ? 0 : noControl ? 1 : nothingUsed ? 2 : 3);
-        const report = [name + ": " + headline];
+        const report = [shownName(name) + ": " + headline];
         if (!isThePlugInsName(name)) {
             report.push("Rename it to Plumewake.ini, in the folder the game runs from, to use it." + hiddenEnding(name));
         }
-        report.push("", "Plumewake.log will begin with these lines:", ...log.map((line) => "    " + line), "");
+        report.push("", "Plumewake.log will begin with these lines:");
+        for (const line of log) {
+            report.push(KEEP_WHOLE + "    " + line);
+        }
+        if (logMore > 0) {
+            report.push(`(and ${logMore} more, one for each colour group not listed below)`);
+        }
+        report.push("");
         let stop = null;
         if (noControl) {
             stop = { at: "end", ...lineColumn(text, text.length),
                 why: "The file holds no numbers, so the plug-in polls control 0 and starts no smoke." };
             report.push(stop.why);
         } else {
-            report.push(...colourLines(groups));
-            if (numbers.length > 1) {
-                report.push(describeUse(control, groups.length));
+            for (const line of colourLines(values, all)) {
+                report.push(line);
             }
-            report.push(...joinedNumbers(text, numbers));
-            report.push(...[noteOnLineCounts(text), noteOnZeroToOne(groups)].filter((note) => note !== ""));
+            if (traced.extractions > 1) {
+                report.push(describeUse(control, groupCount));
+            }
+            for (const line of joinedNumbers(text, traced)) {
+                report.push(line);
+            }
+            for (const note of [noteOnLineCounts(text), noteOnZeroToOne(values)]) {
+                if (note !== "") {
+                    report.push(note);
+                }
+            }
             if (!whole) {
                 const explained = explainStop(text, traced, afterCtrlZ);
                 stop = explained.stop;
-                report.push(...explained.lines);
+                for (const line of explained.lines) {
+                    report.push(line);
+                }
             }
         }
-        return { control, groups, stop, log, headline, report: wrapped(report).map((line) => line + "\n").join("") };
+        const result = { control, values, groupCount, stop, log, logMore, headline,
+            report: wrapped(report).map((line) => line + "\n").join("") };
+        Object.defineProperty(result, "groups", { enumerable: true, get: () => groupsOf(values) });
+        return result;
     }
 
-    return { read, logLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat };
+    return { read, notText, groupsOf, logLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat };
 })();
 
 if (typeof window !== "undefined") {

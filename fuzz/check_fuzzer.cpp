@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the settings checker as the content of Plumewake.ini and checks its
 // report: besides no crash, leak or sanitizer report, the report must agree with the plug-in's
 // own reader on what is used, and its status, stop and explanation with one another.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/input_folder.h"
 #include "settings/settings.h"
@@ -24,13 +26,22 @@ void fail(const char* what, const std::string& report) {
     std::abort();
 }
 
-// The log lines the report must show, indented: those that the reader's own outcome calls for.
-std::string expectedLog() {
+// A report lists this many groups at most, in its log lines and its colours.
+const std::size_t groupsListed = 100;
+
+// The log lines the report must show, indented: those that the reader's own outcome calls for,
+// up to the last listed group's; and how many more there are, a sentence that may be wrapped.
+std::string expectedLog(std::string& more) {
     std::string log = "\n";
-    for (const std::string& line : logLinesOfGlobals()) {
-        log += "    " + line + "\n";
+    const std::vector<std::string> lines = logLinesOfGlobals();
+    const std::size_t shown = std::min(lines.size(), 2 + groupsListed);
+    for (std::size_t i = 0; i < shown; ++i) {
+        log += "    " + lines[i] + "\n";
     }
-    return log + "\n";
+    more = lines.size() > shown
+               ? "(and " + std::to_string(lines.size() - shown) + " more, one for each colour group not listed below)"
+               : "";
+    return log + (more.empty() ? "\n" : "");
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -54,11 +65,13 @@ void checkReport(const std::string& report, const CheckResult& result, const Rep
     if ((result.status == wholeFileUsed) != whole || whole != (result.stop.place == ReadingStop::none)) {
         fail("status, first line and stop disagree", report);
     }
-    if (report.find(expectedLog()) == std::string::npos) {
-        fail("the log lines are not those of the plug-in's own reader", report + "--- expected ---\n" + expectedLog());
+    std::string more;
+    const std::string log = expectedLog(more);
+    if (report.find(log) == std::string::npos || oneLine.find(more) == std::string::npos) {
+        fail("the log lines are not those of the plug-in's own reader", report + "--- expected ---\n" + log + more);
     }
-    if (count(report, "\n    exhaust") != smokeColors.size()) {
-        fail("not one colour line per stored group", report);
+    if (count(report, "\n    exhaust") != std::min(smokeColors.size(), groupsListed)) {
+        fail("not one colour line per stored group, up to the hundredth", report);
     }
     if (result.stop.place != ReadingStop::none &&
         (result.stop.why.empty() || oneLine.find(result.stop.why) == std::string::npos)) {
@@ -74,8 +87,13 @@ void checkReport(const std::string& report, const CheckResult& result, const Rep
     }
     std::istringstream text(report);
     for (std::string line; std::getline(text, line);) {
-        // Only a line without a space to break at may be longer than the width allows.
-        if (!line.empty() && line[0] != ' ' && line.size() > form.width - 1 && line.find(' ', 1) != std::string::npos) {
+        // Only a line without a space to break at after its indent may be longer than the width
+        // allows; the log's lines stay whole, and a line with a colour block is measured by its
+        // columns in the block's test of the command line.
+        const bool logLine = line.rfind("    co", 0) == 0 || line.rfind("    before", 0) == 0;
+        const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
+        if (!logLine && line.find('\x1b') == std::string::npos && line.size() > form.width - 1 &&
+            line.find(' ', start) != std::string::npos) {
             fail("a line longer than the width", report);
         }
     }
@@ -100,7 +118,7 @@ void checkRepair(const std::string& bytes) {
         ++numbers;
     }
     if (!repair.refusal.empty() || trace.numbers.back().begin < repair.bytes.size() ||
-        numbersReadInGroup(trace) != 0 || 1 + 4 * trace.colors.size() != numbers) {
+        numbersReadInGroup(trace) != 0 || 1 + 4 * trace.groups != numbers) {
         fail("a repaired file that the plug-in does not read whole", repair.bytes);
     }
 }

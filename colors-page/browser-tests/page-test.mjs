@@ -2,7 +2,7 @@
 // Usage: node page-test.mjs TEST --page Plumewake-colors.html --modules FOLDER --cases FOLDER
 //            --repairs FOLDER --read-back plumewake-read-back --repair-print plumewake-repair-print
 //            --out FOLDER [--chromium PATH]
-// TEST: cases | repairs | compose | open | preview | offline. Prints one line per check; exit status 1 when
+// TEST: cases | repairs | compose | open | preview | offline | large. Prints one line per check; exit status 1 when
 // any check fails.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -315,19 +315,19 @@ async function testOpen(browser) {
         return data;
     }, [...fs.readFileSync(ctrlZ.ini)]);
     await page.dispatchEvent("#drop", "drop", { dataTransfer: transfer });
-    await page.waitForFunction(() => document.querySelector("#open-stop").textContent.includes("Ctrl-Z"));
+    await page.waitForFunction(() => document.querySelector("#open-stop")?.textContent.includes("Ctrl-Z"));
     check(await page.textContent("#open-text") === ctrlZ.report, "a dropped file: the checker's report");
     check(JSON.stringify(await fieldValues(page)) === JSON.stringify(before), "a dropped file: the settings above kept");
 
     // A whole file: nothing stops, and its settings are put above.
     const sample = cases.sample;
     await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: fs.readFileSync(sample.ini) });
-    await page.waitForFunction(() => document.querySelector("#open-stop").textContent === "Plumewake.ini: the plug-in uses the whole file.");
+    await page.waitForFunction(() => document.querySelector("#open-stop")?.textContent === "Plumewake.ini: the plug-in uses the whole file.");
     check(JSON.stringify(await fieldValues(page)) === JSON.stringify(sample.keys.group), "the sample's groups read");
 
     // Under another name: the headline says the plug-in never reads it.
     await page.setInputFiles("#open", { name: "Plumewake.ini.ini", mimeType: "text/plain", buffer: fs.readFileSync(sample.ini) });
-    await page.waitForFunction(() => document.querySelector("#open-stop").textContent.includes("never this file"));
+    await page.waitForFunction(() => document.querySelector("#open-stop")?.textContent.includes("never this file"));
     check(await page.textContent("#open-stop") === "Plumewake.ini.ini: the plug-in reads only Plumewake.ini, never this " +
         "file. Named so, it would use the whole file.", "a file under another name: the headline", await page.textContent("#open-stop"));
 
@@ -365,6 +365,88 @@ async function testOpen(browser) {
         "a repair that would lose a number says so", await page.textContent("#repair-outcome"));
     check(await page.inputValue("#control") === "7" && JSON.stringify(await fieldValues(page)) === JSON.stringify(kept),
         "and leaves the settings above alone");
+
+    // Files that are no text at all, by chooser and by drop: said to be so, and nothing changes.
+    const unchanged = { control: await page.inputValue("#control"), groups: JSON.stringify(await fieldValues(page)) };
+    const notText = [
+        ["picture.png", Buffer.from("89504e470d0a1a0a0000000d49484452", "hex"), "a PNG image"],
+        ["settings.zip", Buffer.concat([Buffer.from("504b0304", "hex"), Buffer.from("86 255 0 0 1.5")]), "a zip archive"],
+    ];
+    for (const [name, bytes, kind] of notText) {
+        await page.setInputFiles("#open", { name, mimeType: "application/octet-stream", buffer: bytes });
+        await page.waitForFunction((name) => document.querySelector("#open-stop") &&
+            document.querySelector("#open-stop").textContent.startsWith(name), name);
+        const said = await page.textContent("#open-stop");
+        check(said.includes(`is not a text file but ${kind}`) && said.includes("nothing was changed"),
+            `${name}: said to be no text file`, said);
+        check(await page.inputValue("#control") === unchanged.control &&
+            JSON.stringify(await fieldValues(page)) === unchanged.groups, `${name}: the fields are as they were`);
+    }
+    check(errors.length === 0, "no error on the page", errors.join("\n"));
+}
+
+// ---- A file of millions of groups ----
+
+// 50 MB of valid groups by chooser and by drop: the page goes on answering while the file is
+// read, then reports it with the first groups editable and the others summarised.
+async function testLarge(browser) {
+    const { page, errors } = await openPage(browser);
+    const groups = 3333334;
+    const file = path.join(options.out, "large.ini");
+    const line = "255 128 0 1.5\r\n";
+    fs.writeFileSync(file, "86\r\n" + line.repeat(groups), "latin1");
+    const size = fs.statSync(file).size;
+    check(size > 50e6, `the generated file holds ${size} bytes`);
+
+    // The longest pause between two timer ticks while the page opens the file.
+    const watch = () => page.evaluate(() => {
+        window.longestPause = 0;
+        let last = performance.now();
+        window.ticking = setInterval(() => {
+            const now = performance.now();
+            window.longestPause = Math.max(window.longestPause, now - last);
+            last = now;
+        }, 20);
+    });
+    const reported = async (how) => {
+        await page.waitForFunction((groups) => document.querySelector("#open-text") &&
+            document.querySelector("#open-text").textContent.includes(`with ${groups} colour groups`), groups,
+            { timeout: 240000 });
+        const pause = await page.evaluate(() => {
+            clearInterval(window.ticking);
+            return window.longestPause;
+        });
+        check(pause < 3000, `${how}: the page never stops answering for long (longest pause ${Math.round(pause)} ms)`);
+        const report = await page.textContent("#open-text");
+        check(report.includes(`(and ${groups - 100} more, one for each colour group not listed below)`) &&
+            report.includes(`And ${groups - 100} more colour groups, not listed.`) && report.length < 20000,
+            `${how}: the report lists the first hundred groups and says how many more`, report.slice(0, 400));
+        check(await page.$$eval("#groups > li", (items) => items.length) === 16, `${how}: sixteen editable rows`);
+        const more = await page.textContent("#more-groups");
+        check(more.includes(`And ${groups - 16} more groups`), `${how}: the other groups summarised`, more);
+    };
+
+    await watch();
+    await page.setInputFiles("#open", file);
+    await reported("chooser");
+
+    await page.reload();
+    await watch();
+    const transfer = await page.evaluateHandle(({ groups, line }) => {
+        const data = new DataTransfer();
+        data.items.add(new File(["86\r\n" + line.repeat(groups)], "Plumewake.ini", { type: "text/plain" }));
+        return data;
+    }, { groups, line });
+    await page.dispatchEvent("#drop", "drop", { dataTransfer: transfer });
+    await reported("drop");
+
+    // Saved, it keeps every group.
+    const [download] = await Promise.all([page.waitForEvent("download", { timeout: 240000 }), page.click("#save")]);
+    const saved = path.join(options.out, "large-saved.ini");
+    await download.saveAs(saved);
+    const readBack = execFileSync(options["read-back"], [saved], { encoding: "utf8", maxBuffer: 1 << 30 });
+    check(readBack.startsWith("control 86\n") && readBack.split("\ngroup 437f0000 43000000 00000000 3fc00000").length - 1 === groups,
+        "the saved file keeps every group for the plug-in's reader");
     check(errors.length === 0, "no error on the page", errors.join("\n"));
 }
 
@@ -480,7 +562,8 @@ async function testOffline(browser) {
     await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: Buffer.from("86\r\n1 2 3 4\r\n") });
     await page.waitForSelector("#open-text");
     await page.waitForTimeout(300);
-    const others = requests.filter((url) => url !== pageUrl);
+    // The reader's worker is made from the page's own script, in memory: a blob, not a request out.
+    const others = requests.filter((url) => url !== pageUrl && !url.startsWith("blob:"));
     check(requests.includes(pageUrl) && others.length === 0, "no request apart from the page itself", requests.join("\n"));
     check(errors.length === 0, "no error on the page", errors.join("\n"));
 
@@ -498,10 +581,33 @@ async function testOffline(browser) {
         return violations.sort();
     });
     check(JSON.stringify(blocked) === '["connect-src","img-src","script-src-elem"]', `the policy blocks a fetch, an image and a script: ${blocked}`);
+
+    // Markup injected into the page runs nothing: no inline handler, no inline script, no style.
+    const injected = await page.evaluate(async () => {
+        const violations = [];
+        document.addEventListener("securitypolicyviolation", (event) => violations.push(event.effectiveDirective));
+        const holder = document.createElement("div");
+        holder.innerHTML = '<button id="injected" onclick="window.handlerRan = true">x</button>' +
+            '<p id="styled" style="color: rgb(1, 2, 3)">y</p>';
+        document.body.append(holder);
+        document.getElementById("injected").click();
+        const script = document.createElement("script");
+        script.textContent = "window.scriptRan = true;";
+        document.body.append(script);
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        return {
+            ran: Boolean(window.handlerRan) || Boolean(window.scriptRan),
+            styled: getComputedStyle(document.getElementById("styled")).color === "rgb(1, 2, 3)",
+            violations: [...new Set(violations)].sort(),
+        };
+    });
+    check(!injected.ran && !injected.styled, "an injected handler, script and style attribute do nothing", JSON.stringify(injected));
+    check(JSON.stringify(injected.violations) === '["script-src-attr","script-src-elem","style-src-attr"]',
+        `the policy reports each of them: ${injected.violations}`);
 }
 
 const tests = { cases: testCases, repairs: testRepairs, compose: testCompose, open: testOpen, preview: testPreview,
-    offline: testOffline };
+    offline: testOffline, large: testLarge };
 if (!tests[test]) {
     console.log(`unknown test ${test}: one of ${Object.keys(tests).join(", ")}`);
     process.exit(2);

@@ -6,7 +6,6 @@
 #include <locale>
 #include <sstream>
 
-#include "settings/number_reading.h"
 
 namespace {
 
@@ -60,16 +59,45 @@ std::string hexColour(const std::string& word) {
     return decimal;
 }
 
-// The numbers in a line, or -1 when it holds something that is not a number.
-int numbersInLine(const std::string& line) {
-    std::istringstream items(line);
-    items.imbue(classic());
+// The end of a short plain decimal at position (a sign, digits, a point; at most 20 characters,
+// no exponent) that ends at whitespace or at end, or position when there is none. The stream
+// reads every such item whole and in range, so it needs no extraction of its own.
+std::size_t plainDecimalEnd(const std::string& text, std::size_t position, std::size_t end) {
+    std::size_t at = position + (text[position] == '+' || text[position] == '-');
+    bool digits = false;
+    bool point = false;
+    for (; at < end && at - position <= 20 && !isSpace(text[at]); ++at) {
+        if (text[at] >= '0' && text[at] <= '9') {
+            digits = true;
+        } else if (text[at] == '.' && !point) {
+            point = true;
+        } else {
+            return position;
+        }
+    }
+    return digits && at - position <= 20 && (at == end || isSpace(text[at])) ? at : position;
+}
+
+// The numbers in text[begin, end), or -1 when it holds something that is not a number.
+int numbersInLine(const std::string& text, std::size_t begin, std::size_t end) {
     int count = 0;
-    for (std::string item; items >> item; ++count) {
-        std::istringstream number(item);
-        number.imbue(settingsLocale());
+    for (std::size_t at = nextNonSpace(text, begin); at < end; at = nextNonSpace(text, at), ++count) {
+        const std::size_t plain = plainDecimalEnd(text, at, end);
+        if (plain > at) {
+            at = plain;
+            continue;
+        }
+        // A number holds no whitespace, so the extraction on the rest of the line stops where it
+        // would on the item alone; a long item that is no number is never scanned to its end.
+        TextBuffer rest(text.data() + at, end - at);
+        std::istream number(&rest);
+        number.imbue(readingLocale());
         float value = 0;
-        if (!(number >> value) || number.peek() != std::char_traits<char>::eof()) {
+        if (!(number >> value)) {
+            return -1;
+        }
+        at += rest.position();
+        if (at < end && !isSpace(text[at])) {
             return -1;
         }
     }
@@ -84,51 +112,60 @@ std::string inWords(int count) {
 }
 
 // In a file laid out one group per line, the first line (but the last) whose numbers are not a
-// whole number of groups: every group after it takes its numbers shifted.
+// whole number of groups: every group after it takes its numbers shifted. One pass, keeping only
+// the line before.
 std::string noteOnLineCounts(const std::string& text) {
-    std::vector<std::pair<std::size_t, int>> lines; // line number, numbers in it
-    std::istringstream in(text);
+    std::size_t lines = 0;     // that hold text
+    bool fullLine = false;     // a line of exactly one group
+    bool decided = false;      // the note below is the answer, whatever the later lines hold
+    std::string note;
+    std::pair<std::size_t, int> previous; // line number, numbers in it
     std::size_t number = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end;
         ++number;
-        if (holdsText(line)) {
-            lines.emplace_back(number, numbersInLine(line));
-        }
-    }
-    if (lines.size() < 3 || lines[0].second < 1) {
-        return {};
-    }
-    lines[0].second -= 1; // the control id
-    std::size_t fullLines = 0;
-    for (const auto& [line, count] : lines) {
-        fullLines += count == 4;
-    }
-    if (fullLines == 0) {
-        return {};
-    }
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        const int count = lines[i].second;
-        if (count < 0 || lines[i + 1].second < 0 || (i == 0 && count % 4 != 0)) {
-            return {};
-        }
-        if (count % 4 != 0) {
-            const std::string line = std::to_string(lines[i].first);
-            const std::string next = std::to_string(lines[i + 1].first);
-            if (count < 4) {
-                const std::string missing = inWords(4 - count);
-                return "Line " + line + " holds " + inWords(count) +
-                       ", but a group has four: r, g, b, scale. The plug-in does not read by lines: that group "
-                       "takes " + (count == 3 ? std::string("the missing number") : "the missing " + missing) + " from line " + next + ", and every group after it is "
-                       "shifted by " + missing + ". Check line " + line + " for a number left out.";
+        if (nextNonSpace(text, begin) < end) {
+            std::pair<std::size_t, int> current(number, numbersInLine(text, begin, end));
+            if (lines == 0) {
+                if (current.second < 1) {
+                    return {};
+                }
+                current.second -= 1; // the control id
             }
-            const std::string extra = inWords(count % 4);
-            return "Line " + line + " holds " + inWords(count) + ", more than a group of four: r, g, b, "
-                   "scale. The plug-in does not read by lines: " + (count % 4 == 1 ? std::string("its last number begins") : "its last " + extra + " begin") + " the next group, "
-                   "and every group after it is shifted by " + extra + ". Check line " + line +
-                   " for a number too many.";
+            fullLine = fullLine || current.second == 4;
+            if (lines > 0 && !decided) {
+                const int count = previous.second;
+                if (count < 0 || current.second < 0 || (lines == 1 && count % 4 != 0)) {
+                    decided = true;
+                } else if (count % 4 != 0) {
+                    decided = true;
+                    const std::string line = std::to_string(previous.first);
+                    const std::string next = std::to_string(current.first);
+                    if (count < 4) {
+                        const std::string missing = inWords(4 - count);
+                        note = "Line " + line + " holds " + inWords(count) +
+                               ", but a group has four: r, g, b, scale. The plug-in does not read by lines: that group "
+                               "takes " + (count == 3 ? std::string("the missing number") : "the missing " + missing) + " from line " + next + ", and every group after it is "
+                               "shifted by " + missing + ". Check line " + line + " for a number left out.";
+                    } else {
+                        const std::string extra = inWords(count % 4);
+                        note = "Line " + line + " holds " + inWords(count) + ", more than a group of four: r, g, b, "
+                               "scale. The plug-in does not read by lines: " + (count % 4 == 1 ? std::string("its last number begins") : "its last " + extra + " begin") + " the next group, "
+                               "and every group after it is shifted by " + extra + ". Check line " + line +
+                               " for a number too many.";
+                    }
+                }
+            }
+            previous = current;
+            ++lines;
+            if (decided && fullLine && lines >= 3) {
+                return note;
+            }
         }
+        begin = end + 1;
     }
-    return {};
+    return lines >= 3 && fullLine ? note : std::string();
 }
 
 // "0x56 is a hexadecimal number: write 86." when the text at position continues a 0 into one.
@@ -184,7 +221,7 @@ std::string namedCharacter(const std::string& text, std::size_t position) {
 
 std::string whyNoNumber(const std::string& text, const Trace& trace) {
     const Extraction& failed = trace.numbers.back();
-    const bool atControl = trace.numbers.size() == 1;
+    const bool atControl = trace.extractions == 1;
     const std::string word = wordAt(text, failed.begin);
     const char first = text[failed.begin];
     if (looksLikeUtf16(text)) {
@@ -206,24 +243,27 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
         return "This is a colour in hexadecimal, but the file takes a colour as three decimal numbers "
                "from 0 to 255: write " + text.substr(failed.begin, 7) + " as " + hex + ".";
     }
-    // Text run on from the number before it, as in 86e1 or 1.5x.
+    // Text run on from the number before it, as in 86e1 or 1.5x; shown shortened when long.
     std::string runOnFrom;
+    std::string runOnShown;
     if (!atControl && (std::isalnum(first, classic()) || first == '.' || first == ',')) {
         const Extraction& previous = trace.numbers[trace.numbers.size() - 2];
         if (previous.end == failed.begin) {
-            runOnFrom = text.substr(previous.begin, previous.end - previous.begin);
+            runOnFrom = text.substr(previous.begin, std::min(previous.end - previous.begin, shownBytes + 1));
+            runOnShown = shortened(text, previous.begin, previous.end);
         }
     }
     const std::string hexNumber = hexadecimal(text, runOnFrom, failed.begin);
     if (!hexNumber.empty()) {
         return hexNumber;
     }
-    if (!runOnFrom.empty() && trace.numbers.size() == 2 && first != ',') {
-        return "The control id must be a whole number: the plug-in reads " + inQuotes(runOnFrom) +
+    if (!runOnFrom.empty() && trace.extractions == 2 && first != ',') {
+        return "The control id must be a whole number: the plug-in reads " + runOnShown +
                " as the control id and then cannot read " + inQuotes(word) + " as a colour number.";
     }
     // A decimal comma, as in 1,5: a number before it, only digits after it.
-    if (first == ',' && !runOnFrom.empty() && trace.numbers.size() > 2 && word.size() > 1 &&
+    if (first == ',' && !runOnFrom.empty() && runOnFrom.size() <= shownBytes && trace.extractions > 2 &&
+        word.size() > 1 &&
         std::all_of(word.begin() + 1, word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         const std::string written = runOnFrom + word;
         std::string fixed = written;
@@ -255,7 +295,7 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
               "decimal point.";
     }
     if (!runOnFrom.empty() && first != ',') {
-        why += " It follows " + inQuotes(runOnFrom) + " with no space between.";
+        why += " It follows " + runOnShown + " with no space between.";
     }
     return why;
 }
@@ -263,30 +303,37 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
 std::vector<std::string> notesOnTheNumbers(const std::string& text, const Trace& trace) {
     std::vector<std::string> notes;
     // Numbers written together that the reader takes as two, such as the control id 86.5.
-    for (std::size_t i = 1; i + 1 < trace.numbers.size(); ++i) {
-        const Extraction& previous = trace.numbers[i - 1];
-        const Extraction& number = trace.numbers[i];
-        if (number.begin != previous.end) {
-            continue;
-        }
-        const std::string before = text.substr(previous.begin, previous.end - previous.begin);
-        const std::string after = text.substr(number.begin, number.end - number.begin);
-        if (i == 1) {
-            notes.push_back("The control id " + before + after + " is not a whole number: the plug-in reads " +
-                            before + " as the control id and " + after +
+    for (const RunTogether& pair : trace.runTogether) {
+        if (pair.index == 1) {
+            const std::string before = text.substr(pair.before.begin, std::min(pair.before.end - pair.before.begin, shownBytes));
+            const std::string after = text.substr(pair.after.begin, std::min(pair.after.end - pair.after.begin, shownBytes));
+            const bool isShort = pair.before.end - pair.before.begin <= shownBytes &&
+                                 pair.after.end - pair.after.begin <= shownBytes;
+            notes.push_back("The control id " + (isShort ? before + after : shortened(text, pair.before.begin, pair.after.end)) +
+                            " is not a whole number: the plug-in reads " +
+                            (isShort ? before : shortened(text, pair.before.begin, pair.before.end)) +
+                            " as the control id and " +
+                            (isShort ? after : shortened(text, pair.after.begin, pair.after.end)) +
                             " as the first colour number, so every colour group after it is shifted by one number.");
         } else {
-            notes.push_back("At " + where(text, number.begin) + ", " + inQuotes(after) + " follows " +
-                            inQuotes(before) + " with no space between: the plug-in reads them as two numbers.");
+            notes.push_back("At " + where(pair.after) + ", " + shortened(text, pair.after.begin, pair.after.end) +
+                            " follows " + shortened(text, pair.before.begin, pair.before.end) +
+                            " with no space between: the plug-in reads them as two numbers.");
         }
+    }
+    if (trace.runsTogether > trace.runTogether.size()) {
+        notes.push_back("Numbers follow one another with no space between in " +
+                        std::to_string(trace.runsTogether - trace.runTogether.size()) +
+                        " more places, not listed here.");
     }
     const std::string lineCounts = noteOnLineCounts(text);
     if (!lineCounts.empty()) {
         notes.push_back(lineCounts);
     }
-    bool fromZeroToOne = !trace.colors.empty();
+    // The groups the trace read are the plug-in's, as the caller has made sure.
+    bool fromZeroToOne = !smokeColors.empty();
     bool aboveZero = false;
-    for (const SmokeColor& color : trace.colors) {
+    for (const SmokeColor& color : smokeColors) {
         for (float value : {color.r, color.g, color.b}) {
             fromZeroToOne = fromZeroToOne && value >= 0 && value <= 1;
             aboveZero = aboveZero || value > 0;

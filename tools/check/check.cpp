@@ -10,12 +10,13 @@
 #include <sstream>
 #include <vector>
 
-#include "settings/number_reading.h"
 #include "settings/settings.h"
 #include "tools/check/advice.h"
 #include "tools/check/reading.h"
 
 namespace {
+
+const std::size_t groupsListed = 100;
 
 const char* const hiddenEndings = " Windows hides known file endings, so a file saved as \"Plumewake.ini\" "
                                   "from Notepad is often really named \"Plumewake.ini.txt\"; in Explorer, "
@@ -36,25 +37,8 @@ std::string hiddenEnding(const std::string& path) {
         return {};
     }
     const std::string whole = std::filesystem::path(path).filename().string();
-    return " Windows hides known file endings, so Explorer shows this file as \"" + whole.substr(0, last) +
-           "\" while its whole name is \"" + whole + "\"; in Explorer, View > File name extensions shows the whole name.";
-}
-
-// Whether the text from position on holds another number after the item there.
-bool numbersFollow(const std::string& text, std::size_t position) {
-    std::istringstream rest(text.substr(position));
-    rest.imbue(std::locale::classic());
-    std::string item;
-    rest >> item;
-    while (rest >> item) {
-        std::istringstream number(item);
-        number.imbue(settingsLocale());
-        float value = 0;
-        if (number >> value) {
-            return true;
-        }
-    }
-    return false;
+    return " Windows hides known file endings, so Explorer shows this file as \"" + escaped(whole.substr(0, last)) +
+           "\" while its whole name is \"" + escaped(whole) + "\"; in Explorer, View > File name extensions shows the whole name.";
 }
 
 // Explains where and why reading stopped and what it ignores. afterCtrlZ: the text after a
@@ -62,9 +46,9 @@ bool numbersFollow(const std::string& text, std::size_t position) {
 ReadingStop explainStop(const std::string& text, const Trace& trace, const std::string& afterCtrlZ,
                         std::ostream& out) {
     const Extraction& failed = trace.numbers.back();
-    const bool atControl = trace.numbers.size() == 1;
+    const bool atControl = trace.extractions == 1;
     const std::size_t inGroup = numbersReadInGroup(trace);
-    const std::size_t ignoredFrom = trace.numbers[trace.numbers.size() - 1 - inGroup].begin;
+    const Extraction& ignoredFrom = trace.numbers[trace.numbers.size() - 1 - inGroup];
     const bool atEndOfText = failed.begin >= text.size();
     ReadingStop stop;
     if (atEndOfText && afterCtrlZ.empty()) {
@@ -73,11 +57,11 @@ ReadingStop explainStop(const std::string& text, const Trace& trace, const std::
                    " of the four numbers r, g, b, scale, so the plug-in drops it.";
         out << stop.why << "\n";
     } else {
-        stop = stopAt(text, failed.begin);
+        stop = stopAt(failed);
         stop.why = atEndOfText ? "A Ctrl-Z byte, which Windows takes as the end of a text file: the "
                                  "plug-in reads nothing after it."
                                : whyNoNumber(text, trace);
-        out << "Reading stopped at " << where(text, failed.begin) << ", at "
+        out << "Reading stopped at " << where(failed) << ", at "
             << (atEndOfText ? "a Ctrl-Z byte" : inQuotes(wordAt(text, failed.begin))) << ".\n"
             << stop.why << "\n";
         if (atControl) {
@@ -96,8 +80,8 @@ ReadingStop explainStop(const std::string& text, const Trace& trace, const std::
                 << ", and ignores the rest of the file" << (later ? ", later groups included" : "") << ".\n";
         }
     }
-    const std::string ignored = itemsFrom(text + (afterCtrlZ.empty() ? "" : "\n" + afterCtrlZ), ignoredFrom);
-    out << "Ignored, from " << where(text, ignoredFrom) << " on: " << ignored << "\n";
+    out << "Ignored, from " << where(ignoredFrom) << " on: " << itemsFrom(text, ignoredFrom.begin, afterCtrlZ)
+        << "\n";
     return stop;
 }
 
@@ -114,12 +98,23 @@ void describeUse(std::ostream& out) {
     }
 }
 
-void showLog(const std::vector<std::string>& lines, std::ostream& out) {
+// Marks a line that wrapped() leaves whole: the log's lines are shown exactly as written.
+const char keepWhole = '\x01';
+
+void showLog(const LogLines& lines, std::ostream& out) {
     out << "\nPlumewake.log will begin with these lines:\n";
-    for (const std::string& line : lines) {
-        out << "    " << line << "\n";
+    for (const std::string& line : lines.first) {
+        out << keepWhole << "    " << line << "\n";
+    }
+    if (lines.more > 0) {
+        out << "(and " << lines.more << " more, one for each colour group not listed below)\n";
     }
     out << "\n";
+}
+
+// The log lines before the first group's, then one per group listed.
+std::size_t logLinesKept(const ReportForm& form) {
+    return form.all ? static_cast<std::size_t>(-1) : 2 + groupsListed;
 }
 
 int channel(float value) {
@@ -133,7 +128,8 @@ void showColours(const ReportForm& form, std::ostream& out) {
     }
     const std::size_t nameWidth = smokeColors.size() == 1 ? 7 : 8 + std::to_string(smokeColors.size()).size();
     out << "The colours on the exhaust bones, in the order a press tries them:\n";
-    for (std::size_t i = 0; i < smokeColors.size(); ++i) {
+    const std::size_t listed = form.all ? smokeColors.size() : std::min(smokeColors.size(), groupsListed);
+    for (std::size_t i = 0; i < listed; ++i) {
         const SmokeColor& color = smokeColors[i];
         std::string bone = i == 0 ? "exhaust" : "exhaust_" + std::to_string(i + 1);
         bone.resize(nameWidth, ' ');
@@ -153,13 +149,25 @@ void showColours(const ReportForm& form, std::ostream& out) {
         }
         out << "\n";
     }
+    if (listed < smokeColors.size()) {
+        out << "And " << smokeColors.size() - listed << " more colour groups, not listed. A press stops at the "
+            << "first exhaust bone the vehicle lacks, and a vehicle has only a few, so groups this far "
+            << "down are never used; plumewake-check --all lists every one.\n";
+    }
     out << "\n";
 }
 
-CheckResult cannotRead(const std::string& path, const std::string& reason, std::ostream& out) {
-    std::ifstream file(path);
-    const std::vector<std::string> lines = readLikeThePlugIn(file);
-    out << path << ": cannot be read: " << reason << ".\n";
+// opened: whether the plug-in's reader may be shown opening the file; a pipe or a device would
+// block it, and it reads there as a file that cannot be opened.
+CheckResult cannotRead(const std::string& path, const std::string& reason, bool opened, std::ostream& out) {
+    std::ifstream file;
+    if (opened) {
+        file.open(path);
+    } else {
+        file.setstate(std::ios::failbit);
+    }
+    const LogLines lines = readLikeThePlugIn(file, 2);
+    out << escaped(path) << ": cannot be read: " << reason << ".\n";
     const std::vector<std::string> near = nearNames(path);
     for (const std::string& name : near) {
         out << "Beside it lies " << inQuotes(name) << ": rename it to Plumewake.ini, the only name the "
@@ -171,56 +179,86 @@ CheckResult cannotRead(const std::string& path, const std::string& reason, std::
     return {unreadable, {}};
 }
 
+// The file's characters as a stream in this mode gives them, read once into a string of its size.
+std::string readAll(const std::string& path, std::ios::openmode mode, std::uintmax_t size) {
+    std::ifstream file(path, mode);
+    std::string text;
+    text.reserve(static_cast<std::size_t>(size));
+    std::vector<char> chunk(1 << 16);
+    while (file.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || file.gcount() > 0) {
+        text.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
+    }
+    return text;
+}
+
+// The bytes after the file's first Ctrl-Z, read in chunks; empty when it holds none.
+std::string afterFirstCtrlZ(const std::string& path) {
+    std::ifstream raw(path, std::ios::binary);
+    std::vector<char> chunk(1 << 16);
+    std::string after;
+    bool found = false;
+    while (raw.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || raw.gcount() > 0) {
+        const char* begin = chunk.data();
+        const char* end = begin + raw.gcount();
+        if (!found) {
+            const void* ctrlZ = std::memchr(begin, '\x1A', static_cast<std::size_t>(end - begin));
+            found = ctrlZ != nullptr;
+            begin = found ? static_cast<const char*>(ctrlZ) + 1 : end;
+        }
+        if (found) {
+            after.append(begin, end);
+        }
+    }
+    return after;
+}
+
 CheckResult check(const std::string& path, const ReportForm& form, std::ostream& out) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        return cannotRead(path, "it is a folder, not a file", out);
+    const std::filesystem::file_status type = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(type)) {
+        return cannotRead(path, "it is a folder, not a file", true, out);
+    }
+    if (std::filesystem::exists(type) && !std::filesystem::is_regular_file(type)) {
+        return cannotRead(path, "it is not a file but a pipe or a device, which the plug-in cannot use", false, out);
     }
     errno = 0;
     std::ifstream file(path);
     if (!file.is_open()) {
-        return cannotRead(path, errno ? std::strerror(errno) : "it cannot be opened", out);
+        return cannotRead(path, errno ? std::strerror(errno) : "it cannot be opened", true, out);
     }
-    const std::vector<std::string> lines = readLikeThePlugIn(file);
+    const LogLines lines = readLikeThePlugIn(file, logLinesKept(form));
 
     // The same characters again, as the text-mode stream gave them to the reader.
-    std::ifstream again(path);
-    std::ostringstream bytes;
-    bytes << again.rdbuf();
-    const std::string text = bytes.str();
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::string text = readAll(path, std::ios::in, error ? 0 : size);
 
     const Trace trace = traceExtractions(text);
     if (!sameAsThePlugIn(trace)) {
-        out << path << ": the checker cannot follow the plug-in's reading of this file.\n";
+        out << escaped(path) << ": the checker cannot follow the plug-in's reading of this file.\n";
         return {unreadable, {}};
     }
     // Windows' text-mode stream ends a file at a Ctrl-Z byte: what follows never reaches the reader.
-    std::ifstream raw(path, std::ios::binary);
-    std::ostringstream rawBytes;
-    rawBytes << raw.rdbuf();
-    const std::string untranslated = rawBytes.str();
-    const std::size_t ctrlZ = untranslated.find('\x1A');
-    const std::string afterCtrlZ = text.find('\x1A') == std::string::npos && ctrlZ != std::string::npos &&
-                                           holdsText(untranslated.substr(ctrlZ + 1))
-                                       ? untranslated.substr(ctrlZ + 1)
-                                       : "";
+    std::string afterCtrlZ = text.find('\x1A') == std::string::npos ? afterFirstCtrlZ(path) : "";
+    if (!holdsText(afterCtrlZ)) {
+        afterCtrlZ.clear();
+    }
 
     const Extraction& last = trace.numbers.back();
     const bool reachedEnd = last.begin >= text.size() && afterCtrlZ.empty();
-    const bool noControl = trace.numbers.size() == 1 && reachedEnd;
+    const bool noControl = trace.extractions == 1 && reachedEnd;
     const bool whole = !noControl && reachedEnd && numbersReadInGroup(trace) == 0;
-    const bool nothingUsed = !noControl && trace.numbers.size() == 1;
+    const bool nothingUsed = !noControl && trace.extractions == 1;
 
     // Under another name the plug-in never opens the file: the report tells what it would do.
     if (isThePlugInsName(path)) {
-        out << path << ": the plug-in "
+        out << escaped(path) << ": the plug-in "
             << (whole         ? "uses the whole file."
                 : noControl   ? "finds no control id in this file."
                 : nothingUsed ? "ignores the whole file."
                               : "ignores part of this file.")
             << "\n";
     } else {
-        out << path << ": the plug-in reads only Plumewake.ini, never this file. Named so, it would "
+        out << escaped(path) << ": the plug-in reads only Plumewake.ini, never this file. Named so, it would "
             << (whole         ? "use the whole file."
                 : noControl   ? "find no control id in it."
                 : nothingUsed ? "ignore the whole file."
@@ -237,7 +275,7 @@ CheckResult check(const std::string& path, const ReportForm& form, std::ostream&
         return {partIgnored, stop};
     }
     showColours(form, out);
-    if (trace.numbers.size() > 1) {
+    if (trace.extractions > 1) {
         describeUse(out);
     }
     for (const std::string& note : notesOnTheNumbers(text, trace)) {
@@ -251,23 +289,61 @@ CheckResult check(const std::string& path, const ReportForm& form, std::ostream&
 
 } // namespace
 
+namespace {
+
+// Appends the line wrapped at spaces to most columns. Colour sequences take no column, and the
+// spaces of a colour block are not places to break.
+void wrapLine(const std::string& line, std::size_t most, std::string& result) {
+    const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    const std::string goOn(indent > 0 && indent + 2 < most / 2 ? indent + 2 : 0, ' ');
+    std::string prefix;
+    for (std::size_t start = 0;;) {
+        std::size_t lastFit = std::string::npos;  // the last space where the line may break in time
+        std::size_t firstLate = std::string::npos; // else the first space after that
+        std::size_t columns = prefix.size();
+        bool inColour = false;
+        std::size_t i = start;
+        while (i < line.size() && firstLate == std::string::npos && (lastFit == std::string::npos || columns <= most)) {
+            if (line[i] == '\x1b') {
+                const std::size_t m = std::min(line.find('m', i), line.size() - 1);
+                inColour = line.compare(i, m + 1 - i, "\x1b[0m") != 0;
+                i = m + 1;
+                continue;
+            }
+            if (line[i] == ' ' && !inColour && i > start && i >= indent) {
+                (columns <= most ? lastFit : firstLate) = i;
+            }
+            ++columns;
+            ++i;
+        }
+        if (i == line.size() && columns <= most) {
+            lastFit = firstLate = std::string::npos;
+        }
+        const std::size_t cut = lastFit != std::string::npos ? lastFit : firstLate;
+        if (cut == std::string::npos) {
+            result.append(prefix).append(line, start, std::string::npos).append("\n");
+            return;
+        }
+        result.append(prefix).append(line, start, cut - start).append("\n");
+        start = cut + 1;
+        prefix = goOn;
+    }
+}
+
+} // namespace
+
 std::string wrapped(const std::string& text, std::size_t width) {
     const std::size_t most = width > 20 ? width - 1 : 19;
     std::string result;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        while (line.size() > most && line[0] != ' ') {
-            std::size_t cut = line.rfind(' ', most);
-            if (cut == std::string::npos || cut == 0) {
-                cut = line.find(' ', most);
-                if (cut == std::string::npos) {
-                    break;
-                }
-            }
-            result += line.substr(0, cut) + "\n";
-            line.erase(0, cut + 1);
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end;
+        if (text[begin] == keepWhole) {
+            result.append(text, begin + 1, end - begin - 1).append("\n");
+        } else {
+            wrapLine(text.substr(begin, end - begin), most, result);
         }
-        result += line + "\n";
+        begin = end + 1;
     }
     return result;
 }

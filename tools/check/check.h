@@ -37,12 +37,14 @@ struct CheckResult {
 struct ReportForm {
     std::size_t width = 80; // columns: lines are wrapped to width - 1 characters, log lines excepted
     bool swatches = false;  // each colour drawn as a block, with true-colour terminal sequences
+    bool all = false;       // every colour group listed, not only the first hundred
 };
 
 // Reads the settings file at path with the plug-in's reader and writes the report to out.
 // Opens the file for reading only. Resets toggleControl and smokeColors to their load-time state.
 CheckResult checkSettingsFile(const std::string& path, std::ostream& out, const ReportForm& form = {});
 
-// Text wrapped at spaces to lines of at most width - 1 characters; lines that begin with a space
-// (the log's and the colours' lines) stay as they are.
+// Text wrapped at spaces to lines of at most width - 1 characters; a line that begins with spaces
+// goes on under its own indent and two more. A line marked with a leading \x01 (the log's) stays
+// whole, without the mark.
 std::string wrapped(const std::string& text, std::size_t width);

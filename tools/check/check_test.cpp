@@ -9,9 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "settings/settings.h"
 #include "test-support/files.h"
@@ -19,6 +22,7 @@
 #include "test-support/settings_cases.h"
 #include "tools/check/check.h"
 #include "tools/check/command.h"
+#include "tools/check/reading.h"
 
 namespace fs = std::filesystem;
 
@@ -245,6 +249,145 @@ TEST_F(Check, StartsEachFileFromTheLoadTimeState) {
     EXPECT_NE(second.str().find(logText::asReportLines(logText::startUp(7, {logText::color(5, 6, 7, 8)})) + "\n"),
               std::string::npos)
         << second.str();
+}
+
+} // namespace
+
+namespace {
+
+std::string checked(const std::vector<std::string>& arguments, int& status) {
+    std::ostringstream report;
+    std::ostringstream errors;
+    Console unwrapped;
+    unwrapped.width = std::size_t(1) << 20;
+    status = runChecker(arguments, unwrapped, report, errors).status;
+    return report.str() + errors.str();
+}
+
+bool holdsControlBytes(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 && c != '\n'; });
+}
+
+// A file name can carry terminal commands, such as a clipboard write: every report shows it as
+// the file's contents are shown, whether the file is there, missing or unreadable.
+TEST_F(Check, EscapesTheFileNameInEveryReport) {
+    const std::string name = "Plumewake\x1b]52;c;aGk=\x07.ini.ini";
+    const std::string shown = "Plumewake<1B>]52;c;aGk=<07>.ini.ini";
+    const auto ignored = [](const std::string&) {};
+    const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
+        {": the plug-in reads only Plumewake.ini, never this file. Named so, it would ignore part of it.",
+         [](const std::string& path) { writeBytes(path, "86 x"); }},
+        {": cannot be read: No such file or directory.", ignored},
+        {": cannot be read: it is a folder, not a file.", [](const std::string& path) { fs::create_directory(path); }},
+    };
+    for (const auto& [headline, make] : cases) {
+        SCOPED_TRACE(headline);
+        fs::remove_all(name);
+        make(name);
+        int status = 0;
+        const std::string report = checked({name}, status);
+        EXPECT_EQ(report.rfind(shown + headline, 0), 0u) << report;
+        EXPECT_FALSE(holdsControlBytes(report)) << report;
+    }
+}
+
+// A pipe named as the settings file would block an open for ever: it is refused before that.
+TEST_F(Check, RefusesAPipeAtOnce) {
+    ASSERT_EQ(mkfifo("Plumewake.ini", 0600), 0);
+    int status = 0;
+    const std::string report = checked({}, status);
+    EXPECT_EQ(status, unreadable);
+    EXPECT_EQ(report.rfind("Plumewake.ini: cannot be read: it is not a file but a pipe or a device, which the "
+                           "plug-in cannot use.\n", 0), 0u) << report;
+    EXPECT_NE(report.find("    control toggle smoke 0\n"), std::string::npos) << report;
+}
+
+std::string groups(std::size_t count) {
+    std::string text = "86\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += std::to_string(i % 256) + " 0 0 1\n";
+    }
+    return text;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Past a hundred groups the report lists the first hundred, in its log lines and its colours,
+// and says how many more; --all lists them all.
+TEST_F(Check, ListsTheFirstHundredGroupsUnlessAskedForAll) {
+    writeBytes("Plumewake.ini", groups(150));
+    int status = 0;
+    const std::string first = checked({}, status);
+    EXPECT_EQ(status, wholeFileUsed);
+    EXPECT_EQ(occurrences(first, "\n    color r:"), 100u);
+    EXPECT_EQ(occurrences(first, "\n    exhaust"), 100u);
+    EXPECT_NE(first.find("    color r:99.000 g:0.000 b:0.000 scale:1.000\n"
+                         "(and 50 more, one for each colour group not listed below)\n"),
+              std::string::npos) << first;
+    EXPECT_NE(first.find("And 50 more colour groups, not listed. A press stops at the first exhaust bone the "
+                         "vehicle lacks,"),
+              std::string::npos) << first;
+    EXPECT_NE(first.find("with 150 colour groups, so a press tries up to 150"), std::string::npos) << first;
+
+    const std::string all = checked({"--all"}, status);
+    EXPECT_EQ(status, wholeFileUsed);
+    EXPECT_EQ(occurrences(all, "\n    color r:"), 150u);
+    EXPECT_EQ(occurrences(all, "\n    exhaust"), 150u);
+    EXPECT_EQ(all.find("more"), std::string::npos) << all;
+}
+
+// Files far beyond what a player writes, each a report of a few lines: long items are shown by
+// their first bytes and their length, and the notes on numbers written together stop at ten.
+// The quadratic reading that once found each position from the start would not finish these.
+TEST_F(Check, ReportsHugeFilesInAFewLines) {
+    std::string runTogether = "86 ";
+    for (int i = 0; i < 500000; ++i) {
+        runTogether += ".1";
+    }
+    const std::string longWord = "86 " + std::string(100000, 'x') + " 1 2";
+    const struct {
+        std::string bytes;
+        CheckStatus status;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {runTogether, wholeFileUsed,
+         {"At line 1, column 6, \".1\" follows \".1\" with no space between",
+          "Numbers follow one another with no space between in 499989 more places, not listed here.\n"}},
+        {longWord, partIgnored,
+         {"Reading stopped at line 1, column 4, at \"xxxxxxxxxxxxxxxxxxxxxxxx\".",
+          "Ignored, from line 1, column 4 on: " + std::string(shownBytes, 'x') + "... (100000 bytes in all) 1 2\n"}},
+    };
+    for (const auto& [bytes, expected, parts] : cases) {
+        writeBytes("Plumewake.ini", bytes);
+        int status = 0;
+        const std::string report = checked({}, status);
+        EXPECT_EQ(status, expected);
+        EXPECT_LT(report.size(), 20000u) << report.substr(0, 20000);
+        for (const std::string& part : parts) {
+            EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report.substr(0, 8000);
+        }
+    }
+}
+
+// A gibibyte of zero bytes, stored sparse: a report, not an allocation failure.
+TEST_F(Check, ReportsAGibibyteFile) {
+    writeBytes("Plumewake.ini", "");
+    fs::resize_file("Plumewake.ini", std::uintmax_t(1) << 30);
+    int status = 0;
+    const std::string report = checked({}, status);
+    EXPECT_EQ(status, partIgnored);
+    std::string zeros;
+    for (std::size_t i = 0; i < shownBytes; ++i) {
+        zeros += "<00>";
+    }
+    EXPECT_NE(report.find("Ignored, from line 1, column 1 on: " + zeros + "... (1073741824 bytes in all)\n"),
+              std::string::npos) << report;
 }
 
 } // namespace

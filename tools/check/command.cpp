@@ -8,7 +8,7 @@
 namespace {
 
 const char* const usage =
-    "usage: plumewake-check [--repair] [FILE]\n"
+    "usage: plumewake-check [--all] [--repair] [FILE]\n"
     "\n"
     "Reads FILE, by default Plumewake.ini in the current folder, exactly as the Plumewake plug-in "
     "does, shows what the plug-in will use, draws each colour beside the exhaust bone it goes on, "
@@ -20,6 +20,8 @@ const char* const usage =
     "the original beside it as FILE.bak (FILE.bak2 when that name is taken, and so on). Started "
     "by a double-click, it asks first, and offers the repair after the report on a file it can "
     "mend. A repair that would lose a number writes nothing.\n"
+    "\n"
+    "  --all  list every colour group; without it, a report lists the first 100\n"
     "\n"
     "Exit status:\n"
     "  0  the plug-in uses the whole file (with --repair: the repaired file)\n"
@@ -46,9 +48,18 @@ bool noColorSet() {
 
 } // namespace
 
-CheckResult runChecker(const std::vector<std::string>& arguments, const Console& console, std::ostream& out,
+CheckResult runChecker(const std::vector<std::string>& given, const Console& console, std::ostream& out,
                        std::ostream& errors, std::istream& answers) {
     CheckResult result;
+    std::vector<std::string> arguments;
+    bool all = false;
+    for (const std::string& argument : given) {
+        if (argument == "--all") {
+            all = true;
+        } else {
+            arguments.push_back(argument);
+        }
+    }
     const bool repair = !arguments.empty() && asksForRepair(arguments[0]);
     const std::size_t files = arguments.size() - (repair ? 1 : 0);
     if (arguments.size() == 1 && asksForHelp(arguments[0])) {
@@ -62,6 +73,7 @@ CheckResult runChecker(const std::vector<std::string>& arguments, const Console&
         ReportForm form;
         form.width = console.width;
         form.swatches = console.isConsole && console.colours && !noColorSet();
+        form.all = all;
         const std::string path = files == 0 ? "Plumewake.ini" : arguments.back();
         result = repair ? repairSettingsFile(path, form, console.ownWindow, answers, out)
                         : checkSettingsFile(path, out, form);

@@ -86,8 +86,8 @@ TEST_F(Command, DrawsTheColoursInAConsole) {
                          "The colours on the exhaust bones, in the order a press\n"
                          "tries them:\n"
                          "    exhaust    \x1b[48;2;255;0;0m      \x1b[0m  red 255, green 0, blue 0, scale 1.5\n"
-                         "    exhaust_2  \x1b[48;2;0;255;128m      \x1b[0m  red -20, green 300, blue 127.6, scale 2"
-                         " (the block shows it clamped to 0 to 255)\n"
+                         "    exhaust_2  \x1b[48;2;0;255;128m      \x1b[0m  red -20, green 300, blue 127.6,\n"
+                         "      scale 2 (the block shows it clamped to 0 to 255)\n"
                          "\n"
                          "Control 86 toggles the smoke, with 2 colour groups, so a\n"
                          "press tries up to 2 exhaust bones.\n");
@@ -118,10 +118,21 @@ TEST_F(Command, AsksForEnterOnlyInAWindowOfItsOwn) {
     EXPECT_EQ(run({"--help"}, own).out, usage() + "\nPress Enter to close this window.\n");
 }
 
-TEST(Wrapping, BreaksAtSpacesAndLeavesIndentedLines) {
-    EXPECT_EQ(wrapped("one two three four\n    an indented line that is long\nabcdefghijklmnopqrstuvwxyz end\n", 21),
-              "one two three four\n    an indented line that is long\nabcdefghijklmnopqrstuvwxyz\nend\n");
-    EXPECT_EQ(wrapped("aaaa bbbb cccc dddd eeee ffff gggg\n", 21), "aaaa bbbb cccc dddd\neeee ffff gggg\n");
+// Indented lines wrap under their indent; only the log's marked lines stay whole, and a colour
+// block counts as the columns it shows.
+TEST(Wrapping, BreaksEveryLineAtSpacesButTheLogs) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"one two three four\n", "one two three four\n"},
+        {"aaaa bbbb cccc dddd eeee ffff gggg\n", "aaaa bbbb cccc dddd\neeee ffff gggg\n"},
+        {"abcdefghijklmnopqrstuvwxyz end\n", "abcdefghijklmnopqrstuvwxyz\nend\n"},
+        {"    an indented line that is long\n", "    an indented line\n      that is long\n"},
+        {"    abcdefghijklmnopqrstuvwxyz end\n", "    abcdefghijklmnopqrstuvwxyz\n      end\n"},
+        {"\x01    a log line that is kept whole\n", "    a log line that is kept whole\n"},
+        {"  \x1b[48;2;1;2;3m      \x1b[0m  red 1 green 2\n", "  \x1b[48;2;1;2;3m      \x1b[0m  red 1\n    green 2\n"},
+    };
+    for (const auto& [text, lines] : cases) {
+        EXPECT_EQ(wrapped(text, 21), lines) << text;
+    }
 }
 
 } // namespace

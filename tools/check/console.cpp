@@ -10,6 +10,30 @@
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
 #endif
 
+namespace {
+
+// Whether the console acts on the sequences instead of printing them: a reset written where the
+// cursor stands leaves it there. Wine's console takes the mode yet prints the sequences as text;
+// what it printed is blanked out again.
+bool sequencesTakeEffect(HANDLE out) {
+    CONSOLE_SCREEN_BUFFER_INFO before;
+    CONSOLE_SCREEN_BUFFER_INFO after;
+    DWORD written = 0;
+    if (!GetConsoleScreenBufferInfo(out, &before) || !WriteConsoleA(out, "\x1b[0m", 4, &written, nullptr) ||
+        !GetConsoleScreenBufferInfo(out, &after)) {
+        return false;
+    }
+    if (after.dwCursorPosition.X == before.dwCursorPosition.X && after.dwCursorPosition.Y == before.dwCursorPosition.Y) {
+        return true;
+    }
+    SetConsoleCursorPosition(out, before.dwCursorPosition);
+    WriteConsoleA(out, "    ", 4, &written, nullptr);
+    SetConsoleCursorPosition(out, before.dwCursorPosition);
+    return false;
+}
+
+} // namespace
+
 Console openConsole() {
     Console console;
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -22,9 +46,14 @@ Console openConsole() {
     if (GetConsoleScreenBufferInfo(out, &screen) && screen.srWindow.Right > screen.srWindow.Left) {
         console.width = static_cast<std::size_t>(screen.srWindow.Right - screen.srWindow.Left + 1);
     }
-    // Consoles before Windows 10 refuse the mode: they get plain text.
-    console.colours = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-                      SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    // Consoles before Windows 10 refuse the mode, others take it and do nothing with it: colours
+    // only when the mode reads back on and a sequence leaves no trace on the screen.
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+        SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+    DWORD now = 0;
+    console.colours = GetConsoleMode(out, &now) && (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 &&
+                      sequencesTakeEffect(out);
     // A command prompt shares its console with the checker; Explorer gives it a window of its own.
     DWORD processes[2];
     console.ownWindow = GetConsoleProcessList(processes, 2) == 1;

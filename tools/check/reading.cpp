@@ -7,6 +7,8 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "log/log.h"
 #include "settings/number_reading.h"
@@ -18,51 +20,143 @@ template <typename T> bool atLimit(T value) {
     return value == std::numeric_limits<T>::max() || value == std::numeric_limits<T>::lowest();
 }
 
+// Keeps the first lines written to it and counts the rest: one log line per group would
+// otherwise hold the whole file again, formatted.
+class FirstLines : public std::streambuf {
+public:
+    explicit FirstLines(std::size_t most) : kept(most) { setp(buffer, buffer + sizeof buffer); }
+
+    LogLines taken() {
+        sync();
+        if (!partial.empty()) {
+            keep(partial);
+        }
+        return lines;
+    }
+
+protected:
+    int overflow(int c) override {
+        sync();
+        if (c != traits_type::eof()) {
+            sputc(static_cast<char>(c));
+        }
+        return 0;
+    }
+
+    int sync() override {
+        for (const char* c = pbase(); c < pptr(); ++c) {
+            if (*c != '\n') {
+                if (lines.first.size() < kept) {
+                    partial += *c;
+                }
+            } else {
+                keep(partial);
+                partial.clear();
+            }
+        }
+        setp(buffer, buffer + sizeof buffer);
+        return 0;
+    }
+
+private:
+    void keep(const std::string& line) {
+        if (lines.first.size() < kept) {
+            lines.first.push_back(line);
+        } else {
+            ++lines.more;
+        }
+    }
+
+    std::size_t kept;
+    char buffer[4096];
+    std::string partial;
+    LogLines lines;
+};
+
 } // namespace
 
-std::vector<std::string> readLikeThePlugIn(std::istream& file) {
+TextBuffer::TextBuffer(const char* begin, std::size_t size) {
+    char* start = const_cast<char*>(begin); // only ever read: the buffer has no put area
+    setg(start, start, start + size);
+}
+
+std::size_t TextBuffer::position() const {
+    return static_cast<std::size_t>(gptr() - eback());
+}
+
+const std::locale& readingLocale() {
+    static const std::locale locale = settingsLocale();
+    return locale;
+}
+
+LogLines readLikeThePlugIn(std::istream& file, std::size_t kept) {
     resetLogAndSettings();
     // Pointed at memory, the log stream keeps the reader's lines and no Plumewake.log is made.
-    std::ostringstream captured;
+    FirstLines captured(kept);
     std::ostream& log = logStream;
     const std::ios::iostate state = log.rdstate();
-    std::streambuf* own = log.rdbuf(captured.rdbuf());
+    std::streambuf* own = log.rdbuf(&captured);
     readSettingsFrom(file);
     log.rdbuf(own);
     log.clear(state);
+    return captured.taken();
+}
 
-    std::vector<std::string> lines;
-    std::istringstream text(captured.str());
-    for (std::string line; std::getline(text, line);) {
-        lines.push_back(line);
+// The scans of a file's every byte, written out so that they stay quick in a debug build too.
+std::size_t nextSpace(const std::string& text, std::size_t position) {
+    const char* c = text.data() + std::min(position, text.size());
+    const char* const end = text.data() + text.size();
+    while (c != end && *c != ' ' && (*c < '\t' || *c > '\r')) {
+        ++c;
     }
-    return lines;
+    return static_cast<std::size_t>(c - text.data());
 }
 
-bool isSpace(char c) {
-    return std::isspace(c, std::locale::classic());
+std::size_t nextNonSpace(const std::string& text, std::size_t position) {
+    const char* c = text.data() + std::min(position, text.size());
+    const char* const end = text.data() + text.size();
+    while (c != end && (*c == ' ' || (*c >= '\t' && *c <= '\r'))) {
+        ++c;
+    }
+    return static_cast<std::size_t>(c - text.data());
 }
 
-// The stream's own rules decide, on a copy of the text, so the outcome matches the reader's.
+// The stream's own rules decide, on the text in place, so the outcome matches the reader's.
 Trace traceExtractions(const std::string& text) {
     Trace trace;
-    std::istringstream in(text);
-    in.imbue(settingsLocale());
-    auto position = [&] {
-        const std::streamoff at = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
-        return at < 0 ? text.size() : static_cast<std::size_t>(at);
-    };
+    TextBuffer buffer(text.data(), text.size());
+    std::istream in(&buffer);
+    in.imbue(readingLocale());
+    // Line and column move forward with the reading, never counted again from the start.
+    std::size_t counted = 0;
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
     auto extract = [&](auto& value) {
         Extraction number;
-        number.begin = position();
-        while (number.begin < text.size() && isSpace(text[number.begin])) {
-            ++number.begin;
+        number.begin = nextNonSpace(text, buffer.position());
+        for (; counted < number.begin; ++counted) {
+            if (text[counted] == '\n') {
+                ++line;
+                lineStart = counted + 1;
+            }
         }
+        number.line = line;
+        number.column = number.begin - lineStart + 1;
         in >> value;
-        number.end = position();
+        number.end = buffer.position();
         number.failed = in.fail();
         number.clamped = number.failed && number.end > number.begin && atLimit(value);
+        if (!trace.numbers.empty() && trace.numbers.back().end == number.begin) {
+            if (trace.runTogether.size() < runTogetherKept && !number.failed) {
+                trace.runTogether.push_back({trace.extractions, trace.numbers.back(), number});
+            }
+            trace.runsTogether += !number.failed;
+        }
+        if (trace.numbers.size() == lastKept) {
+            trace.numbers.erase(trace.numbers.begin());
+        }
         trace.numbers.push_back(number);
+        ++trace.extractions;
         return !number.failed;
     };
     if (extract(trace.control)) {
@@ -71,24 +165,17 @@ Trace traceExtractions(const std::string& text) {
             if (!extract(color.r) || !extract(color.g) || !extract(color.b) || !extract(color.scale)) {
                 break;
             }
-            trace.colors.push_back(color);
+            const std::size_t i = trace.groups++;
+            trace.sameColors = trace.sameColors && i < smokeColors.size() && color.r == smokeColors[i].r &&
+                               color.g == smokeColors[i].g && color.b == smokeColors[i].b &&
+                               color.scale == smokeColors[i].scale;
         }
     }
     return trace;
 }
 
 bool sameAsThePlugIn(const Trace& trace) {
-    if (trace.control != toggleControl || trace.colors.size() != smokeColors.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < smokeColors.size(); ++i) {
-        const SmokeColor& a = trace.colors[i];
-        const SmokeColor& b = smokeColors[i];
-        if (a.r != b.r || a.g != b.g || a.b != b.b || a.scale != b.scale) {
-            return false;
-        }
-    }
-    return true;
+    return trace.control == toggleControl && trace.groups == smokeColors.size() && trace.sameColors;
 }
 
 std::string escaped(const std::string& text) {
@@ -117,54 +204,95 @@ std::string wordAt(const std::string& text, std::size_t position) {
     return text.substr(position, end - position);
 }
 
-ReadingStop stopAt(const std::string& text, std::size_t position) {
+namespace {
+
+// The first shownBytes of the text, escaped, and what was left out.
+std::pair<std::string, std::string> cutShort(const std::string& text, std::size_t begin, std::size_t end) {
+    if (end - begin <= shownBytes) {
+        return {escaped(text.substr(begin, end - begin)), ""};
+    }
+    return {escaped(text.substr(begin, shownBytes)), "... (" + std::to_string(end - begin) + " bytes in all)"};
+}
+
+} // namespace
+
+std::string shortened(const std::string& text, std::size_t begin, std::size_t end) {
+    const auto [shown, left] = cutShort(text, begin, end);
+    return "\"" + shown + "\"" + left;
+}
+
+ReadingStop stopAt(const Extraction& number) {
     ReadingStop stop;
     stop.place = ReadingStop::atText;
-    stop.line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < position && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++stop.line;
-            lineStart = i + 1;
-        }
-    }
-    stop.column = position - lineStart + 1;
+    stop.line = number.line;
+    stop.column = number.column;
     return stop;
 }
 
-std::string where(const std::string& text, std::size_t position) {
-    const ReadingStop stop = stopAt(text, position);
-    return "line " + std::to_string(stop.line) + ", column " + std::to_string(stop.column);
+ReadingStop stopAt(const std::string& text, std::size_t position) {
+    Extraction number;
+    std::size_t lineStart = 0;
+    for (std::size_t i = text.find('\n'); i != std::string::npos && i < position; i = text.find('\n', i + 1)) {
+        ++number.line;
+        lineStart = i + 1;
+    }
+    number.column = position - lineStart + 1;
+    return stopAt(number);
 }
 
-std::string itemsFrom(const std::string& text, std::size_t position) {
-    std::vector<std::string> items;
-    std::istringstream rest(text.substr(position));
-    rest.imbue(std::locale::classic());
-    for (std::string item; rest >> item;) {
-        items.push_back(item);
-    }
+std::string where(const Extraction& number) {
+    return "line " + std::to_string(number.line) + ", column " + std::to_string(number.column);
+}
+
+namespace {
+
+// The next whitespace-separated item at or after position: [begin, end), begin == end at the end.
+std::pair<std::size_t, std::size_t> nextItem(const std::string& text, std::size_t position) {
+    const std::size_t begin = nextNonSpace(text, position);
+    return {begin, nextSpace(text, begin)};
+}
+
+} // namespace
+
+std::string itemsFrom(const std::string& text, std::size_t position, const std::string& more) {
     std::string shown;
-    for (std::size_t i = 0; i < items.size() && i < 12; ++i) {
-        shown += (i ? " " : "") + escaped(items[i]);
+    std::size_t items = 0;
+    for (const std::string* part : {&text, &more}) {
+        for (auto [begin, end] = nextItem(*part, part == &text ? position : 0); begin < end;
+             std::tie(begin, end) = nextItem(*part, end)) {
+            if (items < 12) {
+                const auto [item, left] = cutShort(*part, begin, end);
+                shown += (items ? " " : "") + item + left;
+            }
+            ++items;
+        }
     }
-    if (items.size() > 12) {
-        shown += " ... (" + std::to_string(items.size()) + " items in all)";
+    if (items > 12) {
+        shown += " ... (" + std::to_string(items) + " items in all)";
     }
     return shown;
 }
 
-bool holdsText(const std::string& bytes) {
-    for (char c : bytes) {
-        if (!isSpace(c)) {
+bool numbersFollow(const std::string& text, std::size_t position) {
+    std::size_t from = nextItem(text, position).second;
+    for (auto [begin, end] = nextItem(text, from); begin < end; std::tie(begin, end) = nextItem(text, end)) {
+        TextBuffer item(text.data() + begin, end - begin);
+        std::istream number(&item);
+        number.imbue(readingLocale());
+        float value = 0;
+        if (number >> value) {
             return true;
         }
     }
     return false;
 }
 
+bool holdsText(const std::string& bytes) {
+    return nextNonSpace(bytes, 0) < bytes.size();
+}
+
 std::size_t numbersReadInGroup(const Trace& trace) {
-    return trace.numbers.size() == 1 ? 0 : (trace.numbers.size() - 2) % 4;
+    return trace.extractions == 1 ? 0 : (trace.extractions - 2) % 4;
 }
 
 std::string shortestText(float value) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "tools/check/reading.h"
 #include "tools/check/repair.h"
 
 namespace fs = std::filesystem;
@@ -51,8 +52,11 @@ bool answeredYes(std::istream& answers) {
 
 bool repairWouldWrite(const std::string& path) {
     std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
-    if (fs::is_directory(path, error) || !file.is_open()) {
+    if (!file.is_open()) {
         return false;
     }
     std::ostringstream bytes;
@@ -73,10 +77,17 @@ std::string backupName(const std::string& path) {
 CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, bool ask, std::istream& answers,
                                std::ostream& out) {
     std::error_code error;
-    std::ifstream file(path, std::ios::binary);
-    if (fs::is_directory(path, error) || !file.is_open()) {
+    // A folder, a pipe or a device is reported as the check reports it, never opened here.
+    if (!fs::is_regular_file(path, error)) {
         return checkSettingsFile(path, out, form);
     }
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        return checkSettingsFile(path, out, form);
+    }
+    // Names are shown as the file's contents are: a name can carry terminal commands.
+    const std::string shown = escaped(path);
+    const std::string shownBackup = escaped(backupName(path));
     std::ostringstream read;
     read << file.rdbuf();
     file.close();
@@ -85,7 +96,7 @@ CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, 
 
     std::ostringstream text;
     if (!repair.written) {
-        text << path << ": a repair would lose numbers you wrote, so nothing is written.\n";
+        text << shown << ": a repair would lose numbers you wrote, so nothing is written.\n";
         for (const std::string& change : repair.changes) {
             text << "- " << change << "\n";
         }
@@ -95,11 +106,11 @@ CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, 
     }
     if (repair.changes.empty()) {
         const CheckResult result = checkSettingsFile(path, out, form);
-        out << "\n" << wrapped(path + ": nothing to repair, so nothing is written.\n", form.width);
+        out << "\n" << wrapped(shown + ": nothing to repair, so nothing is written.\n", form.width);
         return result;
     }
     const std::string backup = backupName(path);
-    text << path << ": the repairs, in the file's order:\n";
+    text << shown << ": the repairs, in the file's order:\n";
     for (const std::string& change : repair.changes) {
         text << "- " << change << "\n";
     }
@@ -108,7 +119,7 @@ CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, 
     const CheckResult repaired = reportOnRepaired(path, repair.bytes, form, out);
     out << "\n";
     if (ask) {
-        out << wrapped("Write the repaired " + path + " and keep the original as " + backup +
+        out << wrapped("Write the repaired " + shown + " and keep the original as " + shownBackup +
                            "? Type y and press Enter to write, or just Enter to leave the file as it is: ",
                        form.width);
         out.flush();
@@ -118,14 +129,14 @@ CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, 
         }
     }
     if (!writeFile(backup, original)) {
-        out << wrapped(backup + ": cannot be written, so nothing is changed.\n", form.width);
+        out << wrapped(shownBackup + ": cannot be written, so nothing is changed.\n", form.width);
         return {unreadable, {}};
     }
     if (!writeFile(path, repair.bytes)) {
-        out << wrapped(path + ": cannot be written; the original is kept as " + backup + ".\n", form.width);
+        out << wrapped(shown + ": cannot be written; the original is kept as " + shownBackup + ".\n", form.width);
         return {unreadable, {}};
     }
-    out << wrapped("Wrote the repaired " + path + "; the original is kept beside it as " + backup + ".\n",
+    out << wrapped("Wrote the repaired " + shown + "; the original is kept beside it as " + shownBackup + ".\n",
                    form.width);
     return {repaired.status, {}};
 }

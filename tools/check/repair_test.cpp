@@ -69,7 +69,7 @@ TEST_P(RepairTable, MatchesTheRow) {
     const Trace trace = traceExtractions(repair.bytes);
     EXPECT_TRUE(trace.numbers.back().begin >= repair.bytes.size() && numbersReadInGroup(trace) == 0)
         << "the repaired file is not read whole";
-    EXPECT_EQ(1 + 4 * trace.colors.size(), numbersIn(repair.bytes));
+    EXPECT_EQ(1 + 4 * trace.groups, numbersIn(repair.bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RepairTable, testing::ValuesIn(fileNamesIn(repairsFolder, ".ini")),
