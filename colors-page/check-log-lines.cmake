@@ -33,5 +33,5 @@ if(NOT page STREQUAL plugin)
     message(FATAL_ERROR "The colour page's log lines differ from the plug-in's start-up lines.\n"
                         "  the plug-in writes (${SETTINGS}, ${LOG}):\n    ${plugin_lines}\n"
                         "  logFormats in ${READER} has:\n    ${page_lines}\n"
-                        "Make logFormats and logLines in colors-page/reader.js follow the plug-in.")
+                        "Make logFormats and startUpLogLines in colors-page/reader.js follow the plug-in.")
 endif()

@@ -47,7 +47,7 @@
         return node;
     }
 
-    function hexColour(values) {
+    function hexColor(values) {
         return "#" + values.slice(0, 3)
             .map((v) => Math.round(Math.min(255, Math.max(0, v))).toString(16).padStart(2, "0"))
             .join("");
@@ -82,7 +82,7 @@
             input.addEventListener("change", () => settle(group, slot, input));
             return input;
         };
-        const picker = element("input", { id: id("picker"), type: "color", value: hexColour(valuesOf(group)) });
+        const picker = element("input", { id: id("picker"), type: "color", value: hexColor(valuesOf(group)) });
         picker.addEventListener("input", () => {
             const hex = picker.value;
             for (let c = 0; c < 3; ++c) {
@@ -159,7 +159,7 @@
         if (valid) {
             group.numbers[slot] = { text: input.value, value };
             const picker = $(`g${group.id}-picker`);
-            picker.value = hexColour(valuesOf(group));
+            picker.value = hexColor(valuesOf(group));
             if (slot === 3) {
                 $(`g${group.id}-slider`).value = String(Math.min(5, Math.max(0, value)));
             }
@@ -275,8 +275,8 @@
             if (size === 0) {
                 return;
             }
-            const colour = hexColour([r, g, b]);
-            const trail = svg("g", { "data-group": i + 1, fill: colour });
+            const color = hexColor([r, g, b]);
+            const trail = svg("g", { "data-group": i + 1, fill: color });
             for (let j = 15; j >= 0; --j) {
                 const radius = (2.6 + j * 1.25) * (0.45 + size * 0.37);
                 const cx = 234 - j * (5 + size * 3) - radius * 0.6;
@@ -296,7 +296,7 @@
         const described = total === 0
             ? "A vehicle with no smoke: there is no colour group."
             : `A vehicle with ${total} smoke trail${total === 1 ? "" : "s"}: ` +
-              state.groups.map((g, i) => `${boneName(i)} ${hexColour(valuesOf(g))} at scale ${g.numbers[3].text}`).join("; ") +
+              state.groups.map((g, i) => `${boneName(i)} ${hexColor(valuesOf(g))} at scale ${g.numbers[3].text}`).join("; ") +
               (total > state.groups.length ? `; and ${total - state.groups.length} more` : "") + ".";
         $("preview-caption").textContent = described;
     }
@@ -311,7 +311,7 @@
         drawPreview();
         const shown = state.groups.map(valuesOf)
             .concat(plumewake.groupsOf(state.rest, 0, Math.max(0, Math.min(state.rest.length / 4, LOG_SHOWN - state.groups.length))));
-        const lines = plumewake.logLines(state.control.value, shown);
+        const lines = plumewake.startUpLogLines(state.control.value, shown);
         if (groupTotal() > shown.length) {
             lines.push(`(and ${groupTotal() - shown.length} more, one for each colour group)`);
         }

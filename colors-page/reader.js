@@ -256,7 +256,7 @@ const plumewake = (() => {
     };
 
     // The lines Plumewake.log begins with for a control id and colour groups.
-    function logLines(control, groups) {
+    function startUpLogLines(control, groups) {
         return [controlLine(control), logFormats.beforeColors].concat(groups.map(colorLine));
     }
 
@@ -509,7 +509,7 @@ const plumewake = (() => {
             return "This is a rich-text document, as WordPad saves by default, not plain text: the plug-in cannot " +
                 "read it. Save it again as plain text (in WordPad: Save as > Plain text document).";
         }
-        const hex = hexColour(text.slice(failed.begin, failed.begin + 8));
+        const hex = hexColor(text.slice(failed.begin, failed.begin + 8));
         if (hex !== "") {
             return "This is a colour in hexadecimal, but the file takes a colour as three decimal numbers " +
                 `from 0 to 255: write ${text.slice(failed.begin, failed.begin + 7)} as ${hex}.`;
@@ -632,7 +632,7 @@ const plumewake = (() => {
     }
 
     // A colour as #RRGGBB, in decimal as the file wants it: "255 0 0"; empty when it is none.
-    function hexColour(word) {
+    function hexColor(word) {
         if (word.length < 7 || !/^#[0-9A-Fa-f]{6}$/.test(word.slice(0, 7)) || (word.length > 7 && !isSpace(word[7]))) {
             return "";
         }
@@ -737,7 +737,7 @@ const plumewake = (() => {
 
     // Each group beside the bone it goes on, as the checker writes them when it draws no blocks:
     // the first hundred unless all are asked for.
-    function colourLines(values, all) {
+    function colorLines(values, all) {
         const count = values.length / 4;
         if (count === 0) {
             return [];
@@ -978,7 +978,7 @@ const plumewake = (() => {
         const noControl = traced.extractions === 1 && reachedEnd;
         const whole = !noControl && reachedEnd && (traced.extractions - 2) % 4 === 0;
         const listed = all ? groupCount : Math.min(groupCount, GROUPS_LISTED);
-        const log = logLines(control, groupsOf(values, 0, listed));
+        const log = startUpLogLines(control, groupsOf(values, 0, listed));
         const logMore = groupCount - listed;
 
         const nothingUsed = !noControl && traced.extractions === 1;
@@ -1001,7 +1001,7 @@ const plumewake = (() => {
                 why: "The file holds no numbers, so the plug-in polls control 0 and starts no smoke." };
             report.push(stop.why);
         } else {
-            for (const line of colourLines(values, all)) {
+            for (const line of colorLines(values, all)) {
                 report.push(line);
             }
             if (traced.extractions > 1) {
@@ -1029,7 +1029,7 @@ const plumewake = (() => {
         return result;
     }
 
-    return { read, notText, groupsOf, logLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat };
+    return { read, notText, groupsOf, startUpLogLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat };
 })();
 
 if (typeof window !== "undefined") {

@@ -53,7 +53,7 @@ const plumewakeRepair = (() => {
 
     const matchesNumber = (text) => /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text);
     const matchesWhole = (text) => /^[+-]?\d+$/.test(text);
-    const isHexColour = (text) => /^#[0-9A-Fa-f]{6}$/.test(text);
+    const isHexColor = (text) => /^#[0-9A-Fa-f]{6}$/.test(text);
 
     // A word: a letter, then letters, digits or underscores; it holds a letter outside a to f, or
     // is one letter alone (r g b), so that a hexadecimal number such as FF is never taken for one.
@@ -67,7 +67,7 @@ const plumewakeRepair = (() => {
 
     // One number written the way the file wants it, or a refusal.
     function fixNumber(part, at, context) {
-        if (isHexColour(part)) {
+        if (isHexColor(part)) {
             const channels = [1, 3, 5].map((i) => String(parseInt(part.slice(i, i + 2), 16)));
             context.changes.push(at + "wrote the hexadecimal colour " + part + " as " + channels.join(" "));
             return channels;
@@ -261,7 +261,7 @@ const plumewakeRepair = (() => {
                 items = true;
                 const comma = item.indexOf(",");
                 const comment = item[0] === ";" || item.startsWith("//") ||
-                    (item[0] === "#" && !isHexColour(comma < 0 ? item : item.slice(0, comma)));
+                    (item[0] === "#" && !isHexColor(comma < 0 ? item : item.slice(0, comma)));
                 if (comment || item[0] === "[") {
                     const rest = line.slice(i).replace(/[ \t\v\f\r]+$/, "");
                     context.changes.push(place(context.line, i + 1) +

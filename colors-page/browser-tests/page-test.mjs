@@ -515,11 +515,11 @@ async function testRepairs(browser) {
 
 async function testPreview(browser) {
     const { context, page, errors } = await openPage(browser, { width: 900, height: 900 });
-    const colours = [[230, 90, 20], [40, 170, 120]];
+    const colors = [[230, 90, 20], [40, 170, 120]];
     const ids = await page.$$eval("#groups > li", (items) => items.map((item) => item.id.replace(/-item$/, "")));
     for (let g = 0; g < 2; ++g) {
         for (let c = 0; c < 3; ++c) {
-            await page.fill(`#${ids[g]}-n${c}`, String(colours[g][c]));
+            await page.fill(`#${ids[g]}-n${c}`, String(colors[g][c]));
         }
     }
     await page.fill(`#${ids[1]}-n3`, "2.5");
@@ -528,7 +528,7 @@ async function testPreview(browser) {
 
     // Pixels counted in a blank page of the same browser, which may decode the image.
     const counter = await context.newPage();
-    const counts = await counter.evaluate(async ({ png, colours }) => {
+    const counts = await counter.evaluate(async ({ png, colors }) => {
         const image = new Image();
         image.src = "data:image/png;base64," + png;
         await image.decode();
@@ -538,14 +538,14 @@ async function testPreview(browser) {
         const drawing = canvas.getContext("2d");
         drawing.drawImage(image, 0, 0);
         const data = drawing.getImageData(0, 0, image.width, image.height).data;
-        return colours.map(([r, g, b]) => {
+        return colors.map(([r, g, b]) => {
             let n = 0;
             for (let i = 0; i < data.length; i += 4) {
                 n += data[i] === r && data[i + 1] === g && data[i + 2] === b ? 1 : 0;
             }
             return n;
         });
-    }, { png: preview.toString("base64"), colours });
+    }, { png: preview.toString("base64"), colors });
     check(counts[0] > 200, `pixels of the first colour in the preview (${counts[0]})`);
     check(counts[1] > counts[0], `pixels of the second colour, at the larger scale, more (${counts[1]})`);
     check(shot.length > 0, "screenshot written");

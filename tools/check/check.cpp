@@ -122,7 +122,7 @@ int channel(float value) {
 }
 
 // Each group beside the bone it goes on, drawn as a block of its colour when the form has swatches.
-void showColours(const ReportForm& form, std::ostream& out) {
+void showColors(const ReportForm& form, std::ostream& out) {
     if (smokeColors.empty()) {
         return;
     }
@@ -274,7 +274,7 @@ CheckResult check(const std::string& path, const ReportForm& form, std::ostream&
         out << stop.why << "\n";
         return {partIgnored, stop};
     }
-    showColours(form, out);
+    showColors(form, out);
     if (trace.extractions > 1) {
         describeUse(out);
     }
@@ -301,16 +301,16 @@ void wrapLine(const std::string& line, std::size_t most, std::string& result) {
         std::size_t lastFit = std::string::npos;  // the last space where the line may break in time
         std::size_t firstLate = std::string::npos; // else the first space after that
         std::size_t columns = prefix.size();
-        bool inColour = false;
+        bool inColor = false;
         std::size_t i = start;
         while (i < line.size() && firstLate == std::string::npos && (lastFit == std::string::npos || columns <= most)) {
             if (line[i] == '\x1b') {
                 const std::size_t m = std::min(line.find('m', i), line.size() - 1);
-                inColour = line.compare(i, m + 1 - i, "\x1b[0m") != 0;
+                inColor = line.compare(i, m + 1 - i, "\x1b[0m") != 0;
                 i = m + 1;
                 continue;
             }
-            if (line[i] == ' ' && !inColour && i > start && i >= indent) {
+            if (line[i] == ' ' && !inColor && i > start && i >= indent) {
                 (columns <= most ? lastFit : firstLate) = i;
             }
             ++columns;

@@ -72,7 +72,7 @@ CheckResult runChecker(const std::vector<std::string>& given, const Console& con
     } else {
         ReportForm form;
         form.width = console.width;
-        form.swatches = console.isConsole && console.colours && !noColorSet();
+        form.swatches = console.isConsole && console.colors && !noColorSet();
         form.all = all;
         const std::string path = files == 0 ? "Plumewake.ini" : arguments.back();
         result = repair ? repairSettingsFile(path, form, console.ownWindow, answers, out)

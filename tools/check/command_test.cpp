@@ -38,11 +38,11 @@ Console redirected() {
     return {};
 }
 
-Console console(std::size_t width, bool colours = true) {
+Console console(std::size_t width, bool colors = true) {
     Console shown;
     shown.isConsole = true;
     shown.width = width;
-    shown.colours = colours;
+    shown.colors = colors;
     return shown;
 }
 
@@ -73,7 +73,7 @@ TEST_F(Command, RefusesTwoFiles) {
 
 // In a console, each colour is a block of true colour; values outside 0 to 255 are clamped for
 // the block only, and the line says so. The text is wrapped to the console's width.
-TEST_F(Command, DrawsTheColoursInAConsole) {
+TEST_F(Command, DrawsTheColorsInAConsole) {
     writeBytes("Plumewake.ini", "86\r\n255 0 0 1.5\r\n-20 300 127.6 2\r\n");
     const Outcome shown = run({}, console(60));
     EXPECT_EQ(shown.status, wholeFileUsed);
@@ -94,7 +94,7 @@ TEST_F(Command, DrawsTheColoursInAConsole) {
 }
 
 // Redirected, with NO_COLOR set, or in a console that cannot show the sequences: no escape code.
-TEST_F(Command, WritesPlainTextWithoutAConsoleThatShowsColours) {
+TEST_F(Command, WritesPlainTextWithoutAConsoleThatShowsColors) {
     writeBytes("Plumewake.ini", "86\n255 0 0 1.5\n");
     const std::string plain = run({}, redirected()).out;
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);

@@ -52,7 +52,7 @@ Console openConsole() {
         SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     }
     DWORD now = 0;
-    console.colours = GetConsoleMode(out, &now) && (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 &&
+    console.colors = GetConsoleMode(out, &now) && (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 &&
                       sequencesTakeEffect(out);
     // A command prompt shares its console with the checker; Explorer gives it a window of its own.
     DWORD processes[2];
@@ -70,7 +70,7 @@ Console openConsole() {
         return console;
     }
     console.isConsole = true;
-    console.colours = true;
+    console.colors = true;
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
         console.width = size.ws_col;

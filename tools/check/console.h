@@ -8,7 +8,7 @@
 struct Console {
     bool isConsole = false; // a console window or terminal, not a file or a pipe
     std::size_t width = 80; // its columns; 80 when it is none
-    bool colours = false;   // it shows true-colour sequences (on Windows: virtual terminal processing is on)
+    bool colors = false;    // it shows true-colour sequences (on Windows: virtual terminal processing is on)
     bool ownWindow = false; // the console window is the checker's alone: Explorer started it by a double-click
 };
 

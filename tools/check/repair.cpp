@@ -117,7 +117,7 @@ bool matchesWhole(const std::string& text) {
     return true;
 }
 
-bool isHexColour(const std::string& text) {
+bool isHexColor(const std::string& text) {
     if (text.size() != 7 || text[0] != '#') {
         return false;
     }
@@ -161,7 +161,7 @@ std::size_t keyLength(const std::string& item) {
 
 // One number written the way the file wants it, or a refusal.
 std::vector<std::string> fixNumber(const std::string& part, const std::string& at, Context& context) {
-    if (isHexColour(part)) {
+    if (isHexColor(part)) {
         std::string decimal;
         for (std::size_t i = 1; i < 7; i += 2) {
             decimal += (i > 1 ? " " : "") + std::to_string(std::stoi(part.substr(i, 2), nullptr, 16));
@@ -388,7 +388,7 @@ Repair repairSettings(const std::string& bytes) {
             const std::string item = line.substr(i, end - i);
             items = true;
             const bool comment = item[0] == ';' || item.compare(0, 2, "//") == 0 ||
-                                 (item[0] == '#' && !isHexColour(item.substr(0, item.find(','))));
+                                 (item[0] == '#' && !isHexColor(item.substr(0, item.find(','))));
             if (comment || item[0] == '[') {
                 std::string rest = line.substr(i);
                 while (!rest.empty() && isAsciiSpace(rest.back())) {
