@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <streambuf>
+#include <string>
+#include <vector>
 
+#include "command-line/command_line.h"
 #include "log/log.h"
 #include "settings/settings.h"
 #include "tools/check/check.h"
@@ -23,19 +25,23 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
+const char usage[] =
+    "usage: plumewake-reading-cost reader|checker FOLDER\n"
+    "  reads FOLDER/Plumewake.ini once as the plug-in does at start-up (reader) or as\n"
+    "  plumewake-check does (checker); prints the seconds and the peak memory in KiB\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool reader = argc == 3 && std::strcmp(argv[1], "reader") == 0;
-    const bool checker = argc == 3 && std::strcmp(argv[1], "checker") == 0;
-    if (!reader && !checker) {
-        std::fputs("usage: plumewake-reading-cost reader|checker FOLDER\n"
-                   "  reads FOLDER/Plumewake.ini once as the plug-in does at start-up (reader) or as\n"
-                   "  plumewake-check does (checker); prints the seconds and the peak memory in KiB\n",
-                   argc == 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
-        return argc == 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
+    std::vector<std::string> words;
+    CommandLine line("plumewake-reading-cost", usage);
+    line.operands(words);
+    line.read(argc, argv);
+    if (words.size() != 2 || (words[0] != "reader" && words[0] != "checker")) {
+        line.refuse("give reader or checker, then the folder");
     }
-    std::filesystem::current_path(argv[2]);
+    const bool reader = words[0] == "reader";
+    std::filesystem::current_path(words[1]);
     const auto start = std::chrono::steady_clock::now();
     if (reader) {
         openLog();
