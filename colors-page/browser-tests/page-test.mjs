@@ -192,10 +192,21 @@ async function fieldValues(page) {
         [...item.querySelectorAll('input[type="text"]')].map((input) => input.value)));
 }
 
-async function testCompose(browser) {
-    const { page, errors } = await openPage(browser, { width: 360, height: 740 });
+// Types text into a field by keyboard, replacing what it held; tab leaves the field afterwards.
+async function typeInto(page, selector, text, tab = true) {
+    await page.focus(selector);
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type(text);
+    if (tab) {
+        await page.keyboard.press("Tab");
+    }
+}
 
-    // Every control has a name a screen reader says, and nothing is wider than the window.
+const groupIds = (page) => page.$$eval("#groups > li", (items) => items.map((item) => item.id.replace(/-item$/, "")));
+
+// Every control has a name a screen reader says, nothing is wider than the window, and the
+// sample's settings are there to start with.
+async function checkFirstView(page) {
     const unnamed = await page.$$eval("input, button, select, textarea", (controls) => controls
         .filter((c) => !(c.labels && c.labels.length) && !c.getAttribute("aria-label") && !c.getAttribute("aria-labelledby") && !c.textContent.trim())
         .map((c) => c.outerHTML));
@@ -206,39 +217,26 @@ async function testCompose(browser) {
     check(await page.inputValue("#control") === "86", "the control id starts at 86");
     check(JSON.stringify(await fieldValues(page)) === JSON.stringify([["255", "0", "0", "1.5"], ["0", "0", "255", "1.5"]]),
         "the sample's two groups to start with");
+}
 
-    // By keyboard alone: the control id, a number above 255, a group added and one removed.
-    await page.focus("#control");
-    await page.keyboard.press("Control+A");
-    await page.keyboard.type("-12");
-    await page.keyboard.press("Tab");
-    const ids = await page.$$eval("#groups > li", (items) => items.map((item) => item.id.replace(/-item$/, "")));
+// By keyboard alone: the control id, a number above 255, a group added and one removed. Leaves
+// the control id -12 and the groups 25 160 230 1.5 and -10 12 250 1.5.
+async function composeByKeyboard(page) {
+    await typeInto(page, "#control", "-12");
+    const ids = await groupIds(page);
     await page.fill(`#${ids[0]}-picker`, "#19a0e6"); // the colour picker: 25, 160, 230
-    await page.focus(`#${ids[1]}-n0`);
-    await page.keyboard.press("Control+A");
-    await page.keyboard.type("300.25");
-    await page.keyboard.press("Tab");
-    await page.focus(`#${ids[1]}-n3`);
-    await page.keyboard.press("Control+A");
-    await page.keyboard.type("0.1");
-    await page.keyboard.press("Tab");
+    await typeInto(page, `#${ids[1]}-n0`, "300.25");
+    await typeInto(page, `#${ids[1]}-n3`, "0.1");
     check(await page.inputValue(`#${ids[1]}-picker`) === "#ff00ff", "numbers move the picker (300.25 shows as 255)");
 
     await page.focus("#add-group");
     await page.keyboard.press("Enter");
-    const added = (await page.$$eval("#groups > li", (items) => items.map((item) => item.id.replace(/-item$/, ""))))[2];
+    const added = (await groupIds(page))[2];
     check(await page.evaluate(() => document.activeElement.id) === `${added}-n0`, "a new group takes the focus");
-    await page.keyboard.press("Control+A");
-    await page.keyboard.type("-10");
-    await page.keyboard.press("Tab");
-    await page.focus(`#${added}-n2`);
-    await page.keyboard.press("Control+A");
-    await page.keyboard.type("2.5e2");
-    await page.keyboard.press("Tab");
+    await typeInto(page, `#${added}-n0`, "-10");
+    await typeInto(page, `#${added}-n2`, "2.5e2");
     check(await page.inputValue(`#${added}-n2`) === "250", "a number leaves its field as the file writes it");
-    await page.focus(`#${added}-n1`);
-    await page.keyboard.press("Control+A");
-    await page.keyboard.type("12x");
+    await typeInto(page, `#${added}-n1`, "12x", false);
     check(await page.getAttribute(`#${added}-n1`, "aria-invalid") === "true", "text the plug-in cannot read is marked");
     await page.keyboard.press("Backspace");
     check(await page.getAttribute(`#${added}-n1`, "aria-invalid") === "false", "and unmarked once readable");
@@ -250,9 +248,12 @@ async function testCompose(browser) {
 
     const bones = await page.$$eval("#groups legend code", (codes) => codes.map((c) => c.textContent));
     check(JSON.stringify(bones) === '["exhaust","exhaust_2"]', `bones shown: ${bones}`);
-    const expected = { control: -12, groups: [[25, 160, 230, 1.5], [-10, 12, 250, 1.5]] };
-    const log = await page.textContent("#log");
+}
 
+// Save, then the plug-in's own reader on the saved file: its bytes, the values it reads, and the
+// log lines it writes, which the page showed. Returns the saved file's path.
+async function checkSaved(page, expected) {
+    const log = await page.textContent("#log");
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
     check(download.suggestedFilename() === "Plumewake.ini", `saved as ${download.suggestedFilename()}`);
     const saved = path.join(options.out, "composed-Plumewake.ini");
@@ -266,8 +267,11 @@ async function testCompose(browser) {
     // The lines the plug-in itself writes for the saved file, so that the page's copy of their wording is checked too.
     const expectedLog = execFileSync(options["read-back"], ["--log", saved], { encoding: "utf8" }).replace(/\n$/, "");
     check(log === expectedLog, "the log lines follow the settings", `page:\n${log}\nexpected:\n${expectedLog}`);
+    return saved;
+}
 
-    // Values the page must write with care: all-digit floats, tiny, huge, negative zero.
+// Values the page must write with care: all-digit floats, tiny, huge, negative zero.
+async function checkTrickyValues(page, saved) {
     await page.evaluate(() => {
         const input = document.querySelector("#groups > li input[type=text]");
         input.value = "0.1";
@@ -281,6 +285,14 @@ async function testCompose(browser) {
     const trickyWanted = ["control 7", "group " + v.slice(0, 4).map(bitsOf).join(" "), "group " + v.slice(4, 8).map(bitsOf).join(" "),
         "group " + [v[8], 0, 0, 0].map(bitsOf).join(" ")].join("\n") + "\n";
     check(trickyBack === trickyWanted, "shortest texts read back as the very floats", `${text}\nread back:\n${trickyBack}expected:\n${trickyWanted}`);
+}
+
+async function testCompose(browser) {
+    const { page, errors } = await openPage(browser, { width: 360, height: 740 });
+    await checkFirstView(page);
+    await composeByKeyboard(page);
+    const saved = await checkSaved(page, { control: -12, groups: [[25, 160, 230, 1.5], [-10, 12, 250, 1.5]] });
+    await checkTrickyValues(page, saved);
     check(errors.length === 0, "no error on the page", errors.join("\n"));
 }
 
