@@ -1026,7 +1026,8 @@ const plumewake = (() => {
         return result;
     }
 
-    return { read, notText, groupsOf, logLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat };
+    return { read, notText, groupsOf, logLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat,
+        SHOWN_BYTES };
 })();
 
 if (typeof window !== "undefined") {
