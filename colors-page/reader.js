@@ -1029,7 +1029,8 @@ const plumewake = (() => {
         return result;
     }
 
-    return { read, notText, groupsOf, startUpLogLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat };
+    return { read, notText, groupsOf, startUpLogLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat,
+        SHOWN_BYTES };
 })();
 
 if (typeof window !== "undefined") {

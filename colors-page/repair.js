@@ -5,15 +5,22 @@
 
 const plumewakeRepair = (() => {
     const place = (line, column) => `line ${line}, column ${column}: `;
+    const SHOWN_BYTES = plumewake.SHOWN_BYTES;
 
     // Text as the player sees it: characters from U+0080 on as themselves, control bytes as <NN>.
+    // A long text shows its first SHOWN_BYTES, cut before a character's continuation bytes, and its length.
     function shown(text) {
+        let cut = text.length;
+        if (cut > SHOWN_BYTES) {
+            for (cut = SHOWN_BYTES; cut > 0 && (text.charCodeAt(cut) & 0xc0) === 0x80; --cut) {
+            }
+        }
         let out = '"';
-        for (const c of text) {
+        for (const c of text.slice(0, cut)) {
             const code = c.charCodeAt(0);
             out += code < 0x20 || code === 0x7f ? "<" + code.toString(16).toUpperCase().padStart(2, "0") + ">" : c;
         }
-        return out + '"';
+        return out + '"' + (cut < text.length ? `... (${text.length} bytes in all)` : "");
     }
 
     const isDigit = (c) => c >= "0" && c <= "9";
@@ -168,7 +175,48 @@ const plumewakeRepair = (() => {
         return evenNul ? "B" : oddNul ? "L" : "";
     }
 
-    const holdsDigit = (text) => /[0-9]|\xEF\xBC[\x90-\x99]/.test(text);
+    // Where the text's last digit, plain or full-width, begins; -1 when it holds none.
+    function lastDigitAt(text) {
+        for (let i = text.length - 1; i >= 0; --i) {
+            const third = i + 2 < text.length ? text.charCodeAt(i + 2) : 0;
+            if ((text[i] >= "0" && text[i] <= "9") || (text.startsWith("\xEF\xBC", i) && third >= 0x90 && third <= 0x99)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // Each Ctrl-Z removed in one pass, with what follows it once no digit does; each is placed as in
+    // the text with the earlier ones already gone, so a file of many stays linear.
+    function withoutCtrlZ(text, context) {
+        const lastDigit = lastDigitAt(text);
+        const kept = [];
+        let from = 0;
+        let line = 1;
+        let lineStart = 0; // where the line begins, with the Ctrl-Z bytes already gone counted out
+        let removed = 0;
+        for (let i = 0; i < text.length; ++i) {
+            const c = text[i];
+            if (c === "\n") {
+                ++line;
+                lineStart = i + 1 - removed;
+            } else if (c === "\x1A") {
+                const at = place(line, i - removed - lineStart + 1);
+                kept.push(text.slice(from, i));
+                if (lastDigit > i) {
+                    context.changes.push(at + "removed a Ctrl-Z byte, which Windows takes as the end of the file: " +
+                        "the numbers after it are read now");
+                    ++removed;
+                    from = i + 1;
+                    continue;
+                }
+                context.changes.push(at + "removed a Ctrl-Z byte and what follows it");
+                return kept.join("");
+            }
+        }
+        kept.push(text.slice(from));
+        return kept.join("");
+    }
 
     function lineAndColumn(text, position) {
         let line = 1;
@@ -204,17 +252,7 @@ const plumewakeRepair = (() => {
             text = text.slice(3);
             context.changes.push("line 1, column 1: removed the byte-order mark, three invisible bytes");
         }
-        for (let ctrlZ = text.indexOf("\x1A"); ctrlZ >= 0; ctrlZ = text.indexOf("\x1A", ctrlZ)) {
-            const at = lineAndColumn(text, ctrlZ);
-            if (holdsDigit(text.slice(ctrlZ + 1))) {
-                context.changes.push(at + "removed a Ctrl-Z byte, which Windows takes as the end of the file: " +
-                    "the numbers after it are read now");
-                text = text.slice(0, ctrlZ) + text.slice(ctrlZ + 1);
-            } else {
-                context.changes.push(at + "removed a Ctrl-Z byte and what follows it");
-                text = text.slice(0, ctrlZ);
-            }
-        }
+        text = withoutCtrlZ(text, context);
         const zero = text.indexOf("\0");
         if (zero >= 0) {
             context.refusal = lineAndColumn(text, zero) + "a zero byte: the file is damaged or not plain text.";

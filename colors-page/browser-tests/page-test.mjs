@@ -479,6 +479,20 @@ async function testRepairs(browser) {
     }
     check(names.length >= 15, `the table of repairs holds the rows (${names.length} run)`);
 
+    // Files far beyond what a player writes, as the checker's tests repair them: a Ctrl-Z before each
+    // of 100,000 numbers, once placed by a scan from the start, and a comment of a megabyte.
+    const hostile = await page.evaluate(() => {
+        const many = plumewakeRepair.repair("86" + "\x1A 1\x1A 2\x1A 3\x1A 4".repeat(25000));
+        const comment = plumewakeRepair.repair("86 1 2 3 4 ;" + "x".repeat(1000000) + "\n");
+        return { written: many.written, count: many.changes.length, last: many.changes[many.changes.length - 1],
+            comment: comment.changes.join("\n") };
+    });
+    check(hostile.written && hostile.count === 100000 && hostile.last === "line 1, column 200001: removed a Ctrl-Z " +
+        "byte, which Windows takes as the end of the file: the numbers after it are read now",
+        "repair: 100,000 Ctrl-Z bytes, each placed", JSON.stringify(hostile).slice(0, 400));
+    check(hostile.comment === 'line 1, column 12: removed the comment ";' + "x".repeat(39) + '"... (1000001 bytes in all)',
+        "repair: a comment of a megabyte, shortened", hostile.comment.slice(0, 400));
+
     // Generated files, repaired by the page and by the checker: the same changes, the same bytes.
     const pieces = ["86", "0", "255", "1.5", "-", "+", ".", "e", " ", " ", "\r\n", "\n", "\t", "0x56", "0x", "#FF0000",
         "#ff", "1,5", ",", '"', "'", ";", "#", "//", "[", "]", "=", ":", "toggle", "r", "FF", "\xEF\xBB\xBF",

@@ -23,9 +23,15 @@ std::string place(std::size_t line, std::size_t column) {
 }
 
 // Text as the player sees it: characters from U+0080 on as themselves, control bytes as <NN>.
+// A long text shows its first shownBytes, cut before a character's continuation bytes, and its length.
 std::string shown(const std::string& text) {
+    std::size_t cut = text.size();
+    if (cut > shownBytes) {
+        for (cut = shownBytes; cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; --cut) {
+        }
+    }
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (unsigned char c : text.substr(0, cut)) {
         if (c < 0x20 || c == 0x7F) {
             char escape[5];
             std::snprintf(escape, sizeof escape, "<%02X>", c);
@@ -34,7 +40,7 @@ std::string shown(const std::string& text) {
             out += static_cast<char>(c);
         }
     }
-    return out + "\"";
+    return out + "\"" + (cut < text.size() ? "... (" + std::to_string(text.size()) + " bytes in all)" : "");
 }
 
 bool isDigit(char c) {
@@ -295,14 +301,44 @@ char utf16Order(const std::string& text) {
     return evenNul ? 'B' : oddNul ? 'L' : 0;
 }
 
-bool holdsDigit(const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+// Where the text's last digit, plain or full-width, begins; npos when it holds none.
+std::size_t lastDigitAt(const std::string& text) {
+    for (std::size_t i = text.size(); i-- > 0;) {
         const unsigned char third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
         if (isDigit(text[i]) || (text.compare(i, 2, "\xEF\xBC") == 0 && third >= 0x90 && third <= 0x99)) {
-            return true;
+            return i;
         }
     }
-    return false;
+    return std::string::npos;
+}
+
+// Each Ctrl-Z removed in one pass, with what follows it once no digit does; each is placed as in
+// the text with the earlier ones already gone, so a file of many stays linear.
+std::string withoutCtrlZ(const std::string& text, Context& context) {
+    const std::size_t lastDigit = lastDigitAt(text);
+    std::string kept;
+    kept.reserve(text.size());
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1A') {
+            if (lastDigit != std::string::npos && lastDigit > i) {
+                context.changes.push_back(place(line, column) + "removed a Ctrl-Z byte, which Windows takes as the end "
+                                                                "of the file: the numbers after it are read now");
+                continue;
+            }
+            context.changes.push_back(place(line, column) + "removed a Ctrl-Z byte and what follows it");
+            break;
+        }
+        kept += text[i];
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return kept;
 }
 
 std::string lineAndColumn(const std::string& text, std::size_t position) {
@@ -336,17 +372,7 @@ Repair repairSettings(const std::string& bytes) {
         text.erase(0, 3);
         context.changes.push_back("line 1, column 1: removed the byte-order mark, three invisible bytes");
     }
-    for (std::size_t ctrlZ = text.find('\x1A'); ctrlZ != std::string::npos; ctrlZ = text.find('\x1A', ctrlZ)) {
-        const std::string at = lineAndColumn(text, ctrlZ);
-        if (holdsDigit(text.substr(ctrlZ + 1))) {
-            context.changes.push_back(at + "removed a Ctrl-Z byte, which Windows takes as the end of the file: "
-                                           "the numbers after it are read now");
-            text.erase(ctrlZ, 1);
-        } else {
-            context.changes.push_back(at + "removed a Ctrl-Z byte and what follows it");
-            text.erase(ctrlZ);
-        }
-    }
+    text = withoutCtrlZ(text, context);
     const std::size_t zero = text.find('\0');
     if (zero != std::string::npos) {
         context.refusal = lineAndColumn(text, zero) + "a zero byte: the file is damaged or not plain text.";

@@ -41,6 +41,27 @@ std::size_t numbersIn(const std::string& text) {
     return count;
 }
 
+// Files far beyond what a player writes: a Ctrl-Z before each of 100,000 numbers, and a comment of
+// a megabyte. Each Ctrl-Z once found its place and looked for numbers after it from the start of
+// the file, which would not finish these; a long comment is shown by its first bytes and length.
+TEST(Repair, HostileFilesStayLinearAndShort) {
+    std::string ctrlZs = "86";
+    for (int i = 0; i < 25000; ++i) {
+        ctrlZs += "\x1A 1\x1A 2\x1A 3\x1A 4";
+    }
+    const Repair many = repairSettings(ctrlZs);
+    EXPECT_TRUE(many.written) << many.refusal;
+    ASSERT_EQ(many.changes.size(), 100000u);
+    EXPECT_EQ(many.changes.back(), "line 1, column 200001: removed a Ctrl-Z byte, which Windows takes as the end "
+                                   "of the file: the numbers after it are read now");
+
+    const Repair comment = repairSettings("86 1 2 3 4 ;" + std::string(1000000, 'x') + "\n");
+    ASSERT_TRUE(comment.written) << comment.refusal;
+    ASSERT_EQ(comment.changes.size(), 1u);
+    EXPECT_EQ(comment.changes[0], "line 1, column 12: removed the comment \";" + std::string(shownBytes - 1, 'x') +
+                                      "\"... (1000001 bytes in all)");
+}
+
 class RepairTable : public testing::TestWithParam<std::string> {};
 
 // Each row: the repaired bytes (none when nothing may be written) and the changes in words; what
