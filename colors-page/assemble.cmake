@@ -1,7 +1,7 @@
 # Writes OUT: page.html with the style sheet and the scripts of SOURCE put inline, one file that
 # needs nothing beside it. Its content-security policy allows exactly these inline blocks, by the
 # SHA-256 of each, so that nothing injected into the page can run or style it.
-foreach(part style.css reader.js repair.js page.js)
+foreach(part style.css numbers.js report.js repair.js page.js)
     file(READ ${SOURCE}/${part} content)
     string(REPLACE "." "_" name ${part})
     set(${name} "${content}")
@@ -47,7 +47,7 @@ function(policy_hash text out)
     set(${out} "'sha256-${encoded}'" PARENT_SCOPE)
 endfunction()
 policy_hash("\n${style_css}\n" style_hash)
-policy_hash("\n${reader_js}\n" reader_hash)
+policy_hash("\n${numbers_js}\n${report_js}\n" reader_hash)
 policy_hash("\n${repair_js}\n${page_js}\n" page_hash)
 set(script_hashes "${reader_hash} ${page_hash}")
 

@@ -1,7 +1,7 @@
-# Fails when the page's copy of the start-up's log formats (logFormats in reader.js) differs, line
+# Fails when the page's copy of the start-up's log formats (logFormats in numbers.js) differs, line
 # for line, from what the plug-in's settings reader writes: each logValue and logLine text of
 # settings.cpp in order, and logColor's format from log.cpp.
-# Usage: cmake -DREADER=reader.js -DSETTINGS=settings.cpp -DLOG=log.cpp -P check-log-lines.cmake
+# Usage: cmake -DREADER=numbers.js -DSETTINGS=settings.cpp -DLOG=log.cpp -P check-log-lines.cmake
 file(READ ${SETTINGS} settings_source)
 file(READ ${LOG} log_source)
 file(READ ${READER} reader_source)
@@ -33,5 +33,5 @@ if(NOT page STREQUAL plugin)
     message(FATAL_ERROR "The colour page's log lines differ from the plug-in's start-up lines.\n"
                         "  the plug-in writes (${SETTINGS}, ${LOG}):\n    ${plugin_lines}\n"
                         "  logFormats in ${READER} has:\n    ${page_lines}\n"
-                        "Make logFormats and startUpLogLines in colors-page/reader.js follow the plug-in.")
+                        "Make logFormats and startUpLogLines in colors-page/numbers.js follow the plug-in.")
 endif()

@@ -1,6 +1,6 @@
 // plumewake-check: reads a settings file as the plug-in does and explains the outcome in plain
 // words, since the plug-in itself says nothing about a file it could not use. The colour page's
-// read() in colors-page/reader.js writes the same report; the cases in tools/check/cases, which
+// read() in colors-page/report.js writes the same report; the cases in tools/check/cases, which
 // check_test and the page's colors_page_cases both read, hold the two together.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The plug-in's reading of a settings file, traced: where each number lies and where it stopped.
-// Its twin is the number reading of colors-page/reader.js; the cases in tools/check/cases, which
-// check_test and the page's colors_page_cases both read, hold the two together.
+// Its twin is colors-page/numbers.js; the cases in tools/check/cases, which check_test and the
+// page's colors_page_cases both read, hold the two together.
 #pragma once
 
 #include <cstddef>
