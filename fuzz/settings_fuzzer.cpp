@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale>
-#include <sstream>
 #include <string>
 
 #include "log/log.h"
@@ -46,20 +44,12 @@ std::string bitsOf(const SmokeColor& color) {
     return bits;
 }
 
-// The reader's steps with the library's own extraction in the classic locale, which glibc makes
-// exact at any length: the control id and each stored group's float bits.
+// The library's reading of the input: the control id and each stored group's float bits.
 std::string libraryReading(const std::uint8_t* data, std::size_t size) {
-    std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
-    input.imbue(std::locale::classic());
-    std::int32_t control = 0;
-    input >> control;
-    std::string reading = std::to_string(control);
-    while (!input.fail()) {
-        SmokeColor color;
-        input >> color.r >> color.g >> color.b >> color.scale;
-        if (!input.fail()) {
-            reading += bitsOf(color);
-        }
+    const LibraryReading library = readWithLibrary(std::string(reinterpret_cast<const char*>(data), size));
+    std::string reading = std::to_string(library.control);
+    for (const SmokeColor& color : library.colors) {
+        reading += bitsOf(color);
     }
     return reading;
 }

@@ -43,6 +43,11 @@ inline const std::vector<LongNumber>& longNumbers() {
         {"an exponent of 100000 nines, down", "1e-" + std::string(100000, '9'), 0x00000000, false},
         {"zero with an exponent of 100000 nines", "0e" + std::string(100000, '9'), 0x00000000, false},
         {"zeros before a small exponent", zeros + "2.5e-3", 0x3B23D70A, false},
+        // Every one of its 113 significant digits decides: fewer kept, it reads one float too low.
+        {"the 113-digit midpoint below the least normal, ties up to even",
+         "0.000000000000000000000000000000000000011754942807573642917278829910357665133228589927589904276829631184"
+         "250030649651730385585324256680905818939208984375",
+         0x00800000, false},
     };
     return numbers;
 }

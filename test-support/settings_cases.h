@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <locale>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,4 +114,26 @@ inline std::vector<std::string> logLinesOfGlobals() {
 // The log lines that a case's file must give, in order.
 inline std::vector<std::string> expectedLogLines(const SettingsCase& row) {
     return logText::startUp(row.control, row.colorLines);
+}
+
+// The reader's steps with the library's own extraction in the classic locale, which glibc makes
+// exact at any length: what the settings locale's reading is compared with.
+struct LibraryReading {
+    std::int32_t control = 0;
+    std::vector<SmokeColor> colors;
+};
+
+inline LibraryReading readWithLibrary(const std::string& text) {
+    std::istringstream input(text);
+    input.imbue(std::locale::classic());
+    LibraryReading reading;
+    input >> reading.control;
+    while (!input.fail()) {
+        SmokeColor color;
+        input >> color.r >> color.g >> color.b >> color.scale;
+        if (!input.fail()) {
+            reading.colors.push_back(color);
+        }
+    }
+    return reading;
 }

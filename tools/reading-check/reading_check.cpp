@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <locale>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "host/platform.h"
 #include "test-support/files.h"
 #include "test-support/reset_state.h"
+#include "test-support/settings_cases.h"
 #include "tools/reading-check/settings_generator.h"
 
 namespace {
@@ -130,22 +129,10 @@ int writeDigests(std::uint64_t seed, std::size_t count, const char* name) {
     return 0;
 }
 
-// The reader's steps with the library's own extraction in the classic locale, which glibc makes
-// exact at any length.
+// The library's reading of the text, in the digest's form.
 std::string libraryValues(const std::string& text) {
-    std::istringstream input(text);
-    input.imbue(std::locale::classic());
-    std::int32_t control = 0;
-    input >> control;
-    std::vector<SmokeColor> colors;
-    while (!input.fail()) {
-        SmokeColor color;
-        input >> color.r >> color.g >> color.b >> color.scale;
-        if (!input.fail()) {
-            colors.push_back(color);
-        }
-    }
-    return valuesOf(control, colors);
+    const LibraryReading library = readWithLibrary(text);
+    return valuesOf(library.control, library.colors);
 }
 
 // The longest run of the characters a number is made of.
