@@ -375,13 +375,16 @@
         renderGroups();
     }
 
-    // One character per byte, made a slice at a time: a call's arguments live on the stack.
-    function latin1(bytes) {
-        const parts = [];
-        for (let i = 0; i < bytes.length; i += 8192) {
-            parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 8192)));
+    const latin1 = plumewakeNumbers.latin1;
+
+    // The repairs as a list, an item at a time: a file can need more of them than a call's
+    // arguments hold.
+    function changeList(changes) {
+        const list = element("ul", { id: "repair-changes" });
+        for (const change of changes) {
+            list.append(element("li", {}, change));
         }
-        return parts.join("");
+        return list;
     }
 
     // A file the plug-in reads only in part never replaces the settings above: that would lose
@@ -413,14 +416,14 @@
         const parts = [];
         if (repair.changes.length > 0) {
             parts.push(element("p", {}, "The repairs, in the file's order:"),
-                element("ul", { id: "repair-changes" }, ...repair.changes.map((change) => element("li", {}, change))));
+                changeList(repair.changes));
         }
         if (!repair.written) {
             parts.push(element("p", { class: "stop", id: "repair-outcome" },
                 `Nothing can be repaired without losing a number you wrote: ${repair.refusal} Correct the file by ` +
                 "hand and open it again; your settings above are unchanged."));
         } else {
-            const result = plumewake.read(repair.bytes);
+            const result = repair.read;
             putInFields(result);
             parts.push(element("p", { id: "repair-outcome" },
                 "The repaired settings are above, with the preview and the log lines; Save writes them. " +

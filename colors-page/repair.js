@@ -219,15 +219,8 @@ const plumewakeRepair = (() => {
     }
 
     function lineAndColumn(text, position) {
-        let line = 1;
-        let lineStart = 0;
-        for (let i = 0; i < position; ++i) {
-            if (text[i] === "\n") {
-                ++line;
-                lineStart = i + 1;
-            }
-        }
-        return place(line, position - lineStart + 1);
+        const { line, column } = plumewake.lineColumn(text, position);
+        return place(line, column);
     }
 
     const refused = (context) => ({ written: false, bytes: "", changes: context.changes, refusal: context.refusal });
@@ -342,7 +335,7 @@ const plumewakeRepair = (() => {
                 "stop reading here: " + again.stop.why;
             return refused(context);
         }
-        const groups = again.groups.length;
+        const groups = again.groupCount;
         const used = 1 + 4 * groups;
         if (used !== numbers.length) {
             context.refusal = `after these repairs the file holds ${numbers.length} numbers, but the plug-in would use ` +
@@ -350,7 +343,7 @@ const plumewakeRepair = (() => {
                 "r, g, b, scale.";
             return refused(context);
         }
-        return { written: true, bytes: repaired, changes: context.changes, refusal: "" };
+        return { written: true, bytes: repaired, changes: context.changes, refusal: "", read: again };
     }
 
     return { repair };

@@ -705,7 +705,7 @@ const plumewake = (() => {
     }
 
     return { read, notText, groupsOf, startUpLogLines, settingsText, shortestText, printf53, parseFloat32, wholeInt, wholeFloat,
-        SHOWN_BYTES };
+        SHOWN_BYTES, lineColumn };
 })();
 
 if (typeof window !== "undefined") {

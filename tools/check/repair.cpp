@@ -1,6 +1,5 @@
 #include "tools/check/repair.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -454,8 +453,6 @@ Repair repairSettings(const std::string& bytes) {
         context.refusal = firstAt + "the control id " + numbers[0] + " is not a whole number: write it as one, such as 86.";
         return refused(context);
     }
-    std::istringstream again(repaired);
-    readLikeThePlugIn(again);
     const Trace trace = traceExtractions(repaired);
     const Extraction& failed = trace.numbers.back();
     if (failed.begin < repaired.size()) {
@@ -463,12 +460,12 @@ Repair repairSettings(const std::string& bytes) {
                           "reading here: " + whyNoNumber(repaired, trace);
         return refused(context);
     }
-    const std::size_t used = 1 + 4 * smokeColors.size();
+    const std::size_t used = 1 + 4 * trace.groups;
     if (used != numbers.size()) {
         context.refusal = "after these repairs the file holds " + std::to_string(numbers.size()) +
                           " numbers, but the plug-in would use only " + std::to_string(used) +
-                          ": the control id and " + std::to_string(smokeColors.size()) +
-                          (smokeColors.size() == 1 ? " colour group" : " colour groups") + " of four, r, g, b, scale.";
+                          ": the control id and " + std::to_string(trace.groups) +
+                          (trace.groups == 1 ? " colour group" : " colour groups") + " of four, r, g, b, scale.";
         return refused(context);
     }
     Repair repair;

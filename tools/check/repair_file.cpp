@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -87,7 +86,6 @@ CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, 
     }
     // Names are shown as the file's contents are: a name can carry terminal commands.
     const std::string shown = escaped(path);
-    const std::string shownBackup = escaped(backupName(path));
     std::ostringstream read;
     read << file.rdbuf();
     file.close();
@@ -110,6 +108,7 @@ CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, 
         return result;
     }
     const std::string backup = backupName(path);
+    const std::string shownBackup = escaped(backup);
     text << shown << ": the repairs, in the file's order:\n";
     for (const std::string& change : repair.changes) {
         text << "- " << change << "\n";
