@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "host/load_state.h"
 #include "host/platform.h"
-#include "test-support/files.h"
+#include "support-base/files.h"
 #include "test-support/format_cases.h"
 #include "test-support/long_numbers.h"
-#include "test-support/reset_state.h"
 #include "test-support/settings_cases.h"
 
 namespace {

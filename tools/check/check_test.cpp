@@ -16,9 +16,9 @@
 
 #include <sys/stat.h>
 
+#include "host/load_state.h"
 #include "settings/settings.h"
-#include "test-support/files.h"
-#include "test-support/reset_state.h"
+#include "support-base/files.h"
 #include "test-support/settings_cases.h"
 #include "tools/check/check.h"
 #include "tools/check/command.h"

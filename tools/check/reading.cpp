@@ -10,9 +10,9 @@
 #include <tuple>
 #include <utility>
 
+#include "host/load_state.h"
 #include "log/log.h"
 #include "settings/number_reading.h"
-#include "test-support/reset_state.h"
 
 namespace {
 
