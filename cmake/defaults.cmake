@@ -7,6 +7,15 @@ target_compile_options(plumewake_defaults INTERFACE
     -Wunused -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion -Wformat=2
     -Wno-format-nonliteral)
 
+# The build under AddressSanitizer and UBSan, the sanitize preset's: every target of ours compiled
+# and linked with them, and the folders whose figures or allocator they would spoil left out.
+option(PLUMEWAKE_SANITIZE "Build the native tests under AddressSanitizer and UBSan" OFF)
+if(PLUMEWAKE_SANITIZE)
+    target_compile_options(plumewake_defaults INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(plumewake_defaults INTERFACE -fsanitize=address,undefined)
+endif()
+
 # plumewake_library(NAME STATIC|SHARED SOURCES...)
 function(plumewake_library name type)
     add_library(${name} ${type} ${ARGN})

@@ -62,33 +62,33 @@ std::string testName(const std::string& text) {
     return name;
 }
 
-void PlugInTest::SetUp() {
+void PluginTest::SetUp() {
     folder.emplace("plumewake");
     workDir = folder->folder();
     resetHost();
     resetPluginState();
 }
 
-void PlugInTest::TearDown() {
+void PluginTest::TearDown() {
     stopScript();
     resetPluginState();
     resetHost();
     folder.reset();
 }
 
-void PlugInTest::loadAndStart() {
+void PluginTest::loadAndStart() {
     DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
     resumeScript();
 }
 
-void PlugInTest::step() { resumeScript(); }
+void PluginTest::step() { resumeScript(); }
 
-void PlugInTest::decide(std::uint64_t advance) {
+void PluginTest::decide(std::uint64_t advance) {
     world.clock += advance;
     resumeScript();
 }
 
-void PlugInTest::press() {
+void PluginTest::press() {
     world.justPressed = 1;
     decide();
     world.justPressed = 0;

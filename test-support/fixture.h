@@ -28,7 +28,7 @@ std::size_t indexOf(const std::vector<std::string>& lines, const std::string& li
 //     [](const auto& row) { return testName(row.param.what); }
 std::string testName(const std::string& text);
 
-class PlugInTest : public ::testing::Test {
+class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
