@@ -8,11 +8,11 @@
 #include <fstream>
 
 #include "benchmarks/baseline.h"
-#include "log/log.h"
 #include "benchmarks/null_host.h"
+#include "log/log.h"
 #include "settings/settings.h"
 #include "smoke/smoke.h"
-#include "test-support/files.h"
+#include "support-base/files.h"
 
 namespace fs = std::filesystem;
 

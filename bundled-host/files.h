@@ -1,12 +1,12 @@
 // The files of a run: the game's working directory, and the comparison with the expected
-// transcript and log beside a scenario. Whole files are read and written by test-support/files.h.
+// transcript and log beside a scenario. Whole files are read and written by support-base/files.h.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 #include "bundled-host/scenario.h"
-#include "test-support/files.h"
+#include "support-base/files.h"
 
 // Puts the scenario's files in the working directory, and removes those it does not give;
 // throws a RunError when it cannot.

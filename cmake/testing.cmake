@@ -7,3 +7,16 @@ function(command_line_test name status regex)
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DSTATUS=${status} "-DEXPECTED_REGEX=${regex}"
              -P ${PROJECT_SOURCE_DIR}/cmake/expect_run.cmake ${ARGN})
 endfunction()
+
+# wine_test(NAME TIMEOUT COMMAND... [WORKING_DIRECTORY DIR]): a test of the Windows build that runs
+# Windows programs, each as ${wine_run} PROGRAM (the preset's emulator, tools/wine-run). It waits
+# for the fixture "wine" to make the private prefix, and ends before the fixture's last test stops
+# the prefix's server: a test that missed either would race the others for the prefix or leave a
+# server behind.
+set(wine_run ${CMAKE_CROSSCOMPILING_EMULATOR})
+function(wine_test name timeout)
+    # Parsed so that an argument holding a list ("-DCHECKER=wine;program") stays one argument.
+    cmake_parse_arguments(PARSE_ARGV 2 test "" "" "")
+    add_test(NAME ${name} ${test_UNPARSED_ARGUMENTS})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${timeout})
+endfunction()

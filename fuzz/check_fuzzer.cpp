@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/input_folder.h"
+#include "host/load_state.h"
 #include "settings/settings.h"
-#include "test-support/reset_state.h"
 #include "test-support/settings_cases.h"
 #include "tools/check/check.h"
 #include "tools/check/reading.h"

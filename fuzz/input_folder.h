@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "test-support/files.h"
+#include "support-base/files.h"
 
 inline std::filesystem::path fuzzerFolder;
 inline std::filesystem::path inputFolder;

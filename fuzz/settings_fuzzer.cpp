@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "log/log.h"
 #include "fuzz/input_folder.h"
+#include "host/load_state.h"
+#include "log/log.h"
 #include "settings/settings.h"
-#include "test-support/files.h"
-#include "test-support/reset_state.h"
+#include "support-base/files.h"
 #include "test-support/settings_cases.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "test-support/log_lines.h"
+#include "support-base/log_lines.h"
 
 namespace {
 

@@ -5,24 +5,6 @@
 #include <sstream>
 
 #include "host/entry.h"
-#include "smoke/smoke.h"
-#include "test-support/reset_state.h"
-
-std::vector<std::string> concat(std::vector<std::string> first, const std::vector<std::string>& then) {
-    first.insert(first.end(), then.begin(), then.end());
-    return first;
-}
-
-void resetPluginState() {
-    // The records' destructors call natives, which are not part of any test's transcript.
-    bool wasUnloaded = world.unloaded;
-    std::size_t recorded = hostEvents.size();
-    resetPluginGlobals();
-    hostEvents.resize(recorded);
-    world.unloaded = wasUnloaded;
-    blockAllocationsBeforeFailing = 0;
-    failingBlockAllocations = 0;
-}
 
 ::testing::AssertionResult sameLines(const char* actualText, const char* expectedText,
                                      const std::vector<std::string>& actual,
@@ -62,35 +44,6 @@ std::size_t indexOf(const std::vector<std::string>& lines, const std::string& li
     return static_cast<std::size_t>(found - lines.begin());
 }
 
-std::vector<std::string> logLines() {
-    std::vector<std::string> lines;
-    std::string text = readBytes("Plumewake.log");
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start) + "<no line end>");
-    }
-    return lines;
-}
-
-std::vector<std::string> transcriptFrom(std::size_t from) {
-    std::vector<std::string> lines = transcript();
-    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())));
-    return lines;
-}
-
-std::vector<std::string> boneLookups() {
-    std::vector<std::string> names;
-    for (const HostEvent& event : hostEvents) {
-        if (nativeLabel(event.hash) == "boneIndexByName") {
-            names.push_back(event.texts.at(1));
-        }
-    }
-    return names;
-}
-
 std::string testName(const std::string& text) {
     std::string name;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -109,40 +62,34 @@ std::string testName(const std::string& text) {
     return name;
 }
 
-void PlugInTest::SetUp() {
+void PluginTest::SetUp() {
     folder.emplace("plumewake");
     workDir = folder->folder();
     resetHost();
     resetPluginState();
 }
 
-void PlugInTest::TearDown() {
+void PluginTest::TearDown() {
     stopScript();
     resetPluginState();
     resetHost();
     folder.reset();
 }
 
-void PlugInTest::loadAndStart() {
+void PluginTest::loadAndStart() {
     DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
     resumeScript();
 }
 
-void PlugInTest::step() { resumeScript(); }
+void PluginTest::step() { resumeScript(); }
 
-void PlugInTest::decide(std::uint64_t advance) {
+void PluginTest::decide(std::uint64_t advance) {
     world.clock += advance;
     resumeScript();
 }
 
-void PlugInTest::press() {
+void PluginTest::press() {
     world.justPressed = 1;
     decide();
     world.justPressed = 0;
-}
-
-void sitInTwoExhaustVehicle() {
-    world.vehicle = 7;
-    world.bones[7] = {{"exhaust", 3}, {"exhaust_2", 4}};
-    world.clock = 1000;
 }

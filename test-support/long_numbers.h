@@ -52,19 +52,21 @@ inline const std::vector<LongNumber>& longNumbers() {
     return numbers;
 }
 
-struct Extraction {
+// What one float extraction from a stream made: the value's bits, the stream's state, and where
+// the next extraction starts (-1 once the stream has failed).
+struct FloatRead {
     std::uint32_t bits;
     std::ios_base::iostate state;
-    std::streamoff next; // where the next extraction starts; -1 once the stream has failed
+    std::streamoff next;
 };
 
 // One float extraction from the text followed by a space, in the given locale.
-inline Extraction extractFloat(const std::string& text, const std::locale& locale) {
+inline FloatRead extractFloat(const std::string& text, const std::locale& locale) {
     std::istringstream in(text);
     in.imbue(locale);
     float value = 12345.0f;
     in >> value;
-    Extraction extraction{0, in.rdstate(), 0};
+    FloatRead extraction{0, in.rdstate(), 0};
     std::memcpy(&extraction.bits, &value, sizeof value);
     in.clear();
     extraction.next = in.tellg();

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "test-support/files.h"
-#include "test-support/log_lines.h"
+#include "support-base/files.h"
+#include "support-base/log_lines.h"
 
 struct SettingsCase {
     const char* what;

@@ -1,9 +1,10 @@
 #include "test-support/soak.h"
 
-#include "test-support/fixture.h"
 #include "host/entry.h"
 #include "settings/settings.h"
 #include "smoke/smoke.h"
+#include "support-base/files.h"
+#include "test-support/native_run.h"
 
 namespace {
 

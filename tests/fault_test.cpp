@@ -63,10 +63,10 @@ bool canCreateIn(const std::filesystem::path& dir) {
 
 } // namespace
 
-class Faults : public PlugInTest {
+class Faults : public PluginTest {
 protected:
     void SetUp() override {
-        PlugInTest::SetUp();
+        PluginTest::SetUp();
         writeBytes("Plumewake.ini", twoColorSettings);
         sitInTwoExhaustVehicle();
     }

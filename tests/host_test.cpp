@@ -33,7 +33,7 @@ const ReasonRow reasonRows[] = {
     {"reason 99, which the loader might add later", 99, nullptr, {}, 0},
 };
 
-class DllMainReason : public PlugInTest, public testing::WithParamInterface<ReasonRow> {};
+class DllMainReason : public PluginTest, public testing::WithParamInterface<ReasonRow> {};
 
 // Only FreeLibrary gives the runtime's pool back: at process exit the system frees everything.
 TEST_P(DllMainReason, ActsOnTheReasonAlone) {
@@ -49,14 +49,14 @@ TEST_P(DllMainReason, ActsOnTheReasonAlone) {
 INSTANTIATE_TEST_SUITE_P(Reasons, DllMainReason, testing::ValuesIn(reasonRows),
                          [](const auto& row) { return testName(row.param.what); });
 
-TEST_F(PlugInTest, ScriptThatNeverRunsTouchesNoFile) {
+TEST_F(PluginTest, ScriptThatNeverRunsTouchesNoFile) {
     writeBytes("Plumewake.log", "stale\n");
     DllMain(testModule, DLL_PROCESS_ATTACH, nullptr);
     DllMain(testModule, DLL_PROCESS_DETACH, nullptr);
     EXPECT_EQ(readBytes("Plumewake.log"), "stale\n");
 }
 
-TEST_F(PlugInTest, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedByOne) {
+TEST_F(PluginTest, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedByOne) {
     // No settings file: the loop is entered all the same, on control 0.
     world.vehicle = 7;
     world.clock = 1000;
@@ -81,7 +81,7 @@ TEST_F(PlugInTest, FirstUpdateRunsBeforeTheFirstYieldAndEachLaterOneIsFollowedBy
 }
 
 // Every wrapper against the host's own table: label (from the hash), slot count and encodings.
-TEST_F(PlugInTest, EveryNativeWrapperPushesItsSlotsInOrder) {
+TEST_F(PluginTest, EveryNativeWrapperPushesItsSlotsInOrder) {
     const Vector3 offset(0.5f, -1.0f, 0.0f);
     const Vector3 rotation(0.0f, 180.0f, -2.5f);
     struct Case {
@@ -114,7 +114,7 @@ TEST_F(PlugInTest, EveryNativeWrapperPushesItsSlotsInOrder) {
     }
 }
 
-TEST_F(PlugInTest, SlotsCarryTheExactBits) {
+TEST_F(PluginTest, SlotsCarryTheExactBits) {
     setLoopedColor(-1, 0.3f, FLT_MAX, -0.0f);
     ASSERT_EQ(hostEvents.size(), 1u);
     EXPECT_EQ(hostEvents[0].slots, (std::vector<std::uint64_t>{
@@ -133,7 +133,7 @@ TEST_F(PlugInTest, SlotsCarryTheExactBits) {
     EXPECT_EQ(hostEvents[0].texts[1], "exhaust_3");
 }
 
-TEST_F(PlugInTest, ResultIsTheSignedLowHalfOfTheSlot) {
+TEST_F(PluginTest, ResultIsTheSignedLowHalfOfTheSlot) {
     struct Case {
         std::int32_t answer;
         std::uint64_t upperHalf;

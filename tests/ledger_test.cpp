@@ -6,7 +6,7 @@
 #include "host/natives.h"
 
 // The host's ledger flags every misuse of an effect handle, and only those.
-TEST_F(PlugInTest, LedgerFlagsEveryMisuseOfAnEffectHandle) {
+TEST_F(PluginTest, LedgerFlagsEveryMisuseOfAnEffectHandle) {
     const Vector3 none{};
     auto startOne = [&] { return startLoopedOnEntityBone("mp_parachute_smoke", 7, none, none, 3, 1.0f); };
     struct Case {
@@ -78,7 +78,7 @@ TEST_F(PlugInTest, LedgerFlagsEveryMisuseOfAnEffectHandle) {
     }
 }
 
-TEST_F(PlugInTest, LedgerKeepsEntityBoneAndCounts) {
+TEST_F(PluginTest, LedgerKeepsEntityBoneAndCounts) {
     const Vector3 none{};
     std::int32_t onBone = startLoopedOnEntityBone("mp_parachute_smoke", 7, none, none, 0, 1.0f);
     std::int32_t onEntity = startLoopedOnEntity("mp_parachute_smoke", 8, none, none, 1.0f);

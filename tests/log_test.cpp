@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST_F(PlugInTest, OpenLogEmptiesAnOldLogAndEveryLineEndsWithItsTerminator) {
+TEST_F(PluginTest, OpenLogEmptiesAnOldLogAndEveryLineEndsWithItsTerminator) {
     writeBytes("Plumewake.log", "a line from the last run\n");
     openLog();
     EXPECT_EQ(readBytes("Plumewake.log"), "");
@@ -18,14 +18,14 @@ TEST_F(PlugInTest, OpenLogEmptiesAnOldLogAndEveryLineEndsWithItsTerminator) {
         << "each line is flushed at once, the last one included";
 }
 
-TEST_F(PlugInTest, FormattingGivesTheExactTexts) {
+TEST_F(PluginTest, FormattingGivesTheExactTexts) {
     for (const FormatCase& row : formatCases) {
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(formatted(row), row.expected);
     }
 }
 
-TEST_F(PlugInTest, EveryFormattedTextTakesAFreshBlockAndPlainLinesTakeNone) {
+TEST_F(PluginTest, EveryFormattedTextTakesAFreshBlockAndPlainLinesTakeNone) {
     openLog();
     unsigned long long before = blockAllocations;
     logLine("before read colors");
@@ -37,7 +37,7 @@ TEST_F(PlugInTest, EveryFormattedTextTakesAFreshBlockAndPlainLinesTakeNone) {
     EXPECT_EQ(std::string(formatBuffer), "color r:1.000 g:2.000 b:3.000 scale:4.000");
 }
 
-TEST_F(PlugInTest, WithoutABlockTheLineIsEmptyAndThereIsNoText) {
+TEST_F(PluginTest, WithoutABlockTheLineIsEmptyAndThereIsNoText) {
     openLog();
     failingBlockAllocations = 3;
     EXPECT_EQ(formatValue("exhaust_%u", 2), nullptr);
@@ -48,7 +48,7 @@ TEST_F(PlugInTest, WithoutABlockTheLineIsEmptyAndThereIsNoText) {
     EXPECT_EQ(readBytes("Plumewake.log"), "\n\ncheck bone index 4\n");
 }
 
-TEST_F(PlugInTest, SecondOpenFailsAndTheOpenFileGetsNoMoreLines) {
+TEST_F(PluginTest, SecondOpenFailsAndTheOpenFileGetsNoMoreLines) {
     openLog();
     logLine("one");
     openLog();
@@ -58,7 +58,7 @@ TEST_F(PlugInTest, SecondOpenFailsAndTheOpenFileGetsNoMoreLines) {
     EXPECT_EQ(readBytes("Plumewake.log"), "one\n");
 }
 
-TEST_F(PlugInTest, ALogThatCannotBeCreatedDropsEveryLineQuietly) {
+TEST_F(PluginTest, ALogThatCannotBeCreatedDropsEveryLineQuietly) {
     std::filesystem::create_directory("Plumewake.log");
     openLog();
     EXPECT_TRUE(logStream.fail());
@@ -69,7 +69,7 @@ TEST_F(PlugInTest, ALogThatCannotBeCreatedDropsEveryLineQuietly) {
     EXPECT_TRUE(std::filesystem::is_empty("Plumewake.log"));
 }
 
-TEST_F(PlugInTest, AFailedWriteLeavesTheStreamBadForGood) {
+TEST_F(PluginTest, AFailedWriteLeavesTheStreamBadForGood) {
     std::filesystem::create_symlink("/dev/full", "Plumewake.log");
     openLog();
     EXPECT_TRUE(logStream.good());

@@ -7,7 +7,7 @@ namespace {
 const Vector3 offset(0.5f, -1.0f, 0.0f);
 const Vector3 rotation(0.0f, 180.0f, 0.0f);
 
-TEST_F(PlugInTest, FreshRecordHoldsNoEffectAndCallsNothing) {
+TEST_F(PluginTest, FreshRecordHoldsNoEffectAndCallsNothing) {
     LoopedEffect* effect = new LoopedEffect("core", "mp_parachute_smoke");
     EXPECT_EQ(effect->handle, -1);
     EXPECT_EQ(effect->entity, 0);
@@ -18,7 +18,7 @@ TEST_F(PlugInTest, FreshRecordHoldsNoEffectAndCallsNothing) {
     EXPECT_LINES(transcript(), std::vector<std::string>{}) << "no effect: no colour, no removal";
 }
 
-TEST_F(PlugInTest, StartPicksTheNativeByBoneAndReleasesOnlyALoadedAsset) {
+TEST_F(PluginTest, StartPicksTheNativeByBoneAndReleasesOnlyALoadedAsset) {
     struct Case {
         std::int32_t bone;
         std::int32_t loadedAfterStart;
@@ -53,7 +53,7 @@ TEST_F(PlugInTest, StartPicksTheNativeByBoneAndReleasesOnlyALoadedAsset) {
     }
 }
 
-TEST_F(PlugInTest, BoneStartPutsTheIndexInSlotNineAndTheScaleInSlotTen) {
+TEST_F(PluginTest, BoneStartPutsTheIndexInSlotNineAndTheScaleInSlotTen) {
     LoopedEffect effect("core", "mp_parachute_smoke");
     effect.start(7, 5, 0.3f, offset, Vector3(1.0f, 2.0f, 3.0f));
     const HostEvent& start = hostEvents.at(1);
@@ -65,7 +65,7 @@ TEST_F(PlugInTest, BoneStartPutsTheIndexInSlotNineAndTheScaleInSlotTen) {
     effect.handle = -1;
 }
 
-TEST_F(PlugInTest, SecondStartKeepsTheEffectButTakesTheNewEntityAndOffset) {
+TEST_F(PluginTest, SecondStartKeepsTheEffectButTakesTheNewEntityAndOffset) {
     LoopedEffect effect("core", "mp_parachute_smoke");
     effect.start(7, 3, 1.0f, offset, rotation);
     std::size_t mark = hostEvents.size();
@@ -78,7 +78,7 @@ TEST_F(PlugInTest, SecondStartKeepsTheEffectButTakesTheNewEntityAndOffset) {
     effect.handle = -1;
 }
 
-TEST_F(PlugInTest, ColorAndRemovalFollowTheHandleTheHostGave) {
+TEST_F(PluginTest, ColorAndRemovalFollowTheHandleTheHostGave) {
     struct Case {
         std::int32_t answer;
         std::vector<std::string> calls;
@@ -107,7 +107,7 @@ TEST_F(PlugInTest, ColorAndRemovalFollowTheHandleTheHostGave) {
     }
 }
 
-TEST_F(PlugInTest, ColorGoesToTheHostUnscaled) {
+TEST_F(PluginTest, ColorGoesToTheHostUnscaled) {
     LoopedEffect effect("core", "mp_parachute_smoke");
     effect.start(7, 3, 1.0f, offset, rotation);
     std::size_t mark = hostEvents.size();
@@ -118,7 +118,7 @@ TEST_F(PlugInTest, ColorGoesToTheHostUnscaled) {
     effect.handle = -1;
 }
 
-TEST_F(PlugInTest, AssetIsLoadedForAnyNonzeroLowHalf) {
+TEST_F(PluginTest, AssetIsLoadedForAnyNonzeroLowHalf) {
     struct Case {
         std::int32_t answer;
         std::uint64_t upperHalf;
@@ -133,7 +133,7 @@ TEST_F(PlugInTest, AssetIsLoadedForAnyNonzeroLowHalf) {
     }
 }
 
-TEST_F(PlugInTest, TwoRecordsOnOneVehicleEachClearTheVehicle) {
+TEST_F(PluginTest, TwoRecordsOnOneVehicleEachClearTheVehicle) {
     LoopedEffect* first = new LoopedEffect("core", "mp_parachute_smoke");
     LoopedEffect* second = new LoopedEffect("core", "mp_parachute_smoke");
     first->start(7, 3, 1.0f, offset, rotation);

@@ -50,7 +50,7 @@ void operator delete(void* block, std::size_t) noexcept {
 
 namespace {
 
-void expectSame(const Extraction& got, const Extraction& library) {
+void expectSame(const FloatRead& got, const FloatRead& library) {
     EXPECT_EQ(got.bits, library.bits);
     EXPECT_EQ(got.state, library.state);
     EXPECT_EQ(got.next, library.next);
@@ -83,7 +83,7 @@ TEST(NumberReading, ReadsLongNumbersCorrectlyRounded) {
     const std::locale settings = settingsLocale();
     for (const LongNumber& number : longNumbers()) {
         SCOPED_TRACE(number.what);
-        Extraction got = extractFloat(number.text + " 1", settings);
+        FloatRead got = extractFloat(number.text + " 1", settings);
         EXPECT_EQ(got.bits, number.bits);
         EXPECT_EQ(got.state, number.failed ? std::ios_base::failbit : std::ios_base::goodbit);
         // glibc's reading is exact at any length: the same outcome, and the same place to go on.

@@ -9,7 +9,7 @@
 
 #include "bundled-host/run_error.h"
 #include "bundled-host/scenario.h"
-#include "test-support/files.h"
+#include "support-base/files.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-class SettingsFile : public PlugInTest, public testing::WithParamInterface<SettingsCase> {};
+class SettingsFile : public PluginTest, public testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(SettingsFile, GivesTheControlTheGroupsAndTheLogLines) {
     const SettingsCase& row = GetParam();
@@ -21,7 +21,7 @@ TEST_P(SettingsFile, GivesTheControlTheGroupsAndTheLogLines) {
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsFile, testing::ValuesIn(settingsCases()),
                          [](const auto& row) { return testName(row.param.what); });
 
-TEST_F(PlugInTest, ALargeFileIsReadWholeInFileOrder) {
+TEST_F(PluginTest, ALargeFileIsReadWholeInFileOrder) {
     std::string bytes = "86\n";
     for (int i = 0; i < 20000; ++i) {
         bytes += std::to_string(i) + " 0 0 1\n";

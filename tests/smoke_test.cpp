@@ -17,7 +17,7 @@ static_assert(std::is_trivially_destructible_v<decltype(activeEffects)::value_ty
 const std::vector<std::string> idleFrame = {"playerCharacter() -> 1", "vehicleOfCharacter(1, 0) -> 7",
                                             "wait 0"};
 
-class Smoke : public PlugInTest {
+class Smoke : public PluginTest {
 protected:
     // Vehicle 7 with two exhaust bones, the settings given, and the script started at tick 1000.
     void start(const std::string& settings = twoColorSettings) {

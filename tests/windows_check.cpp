@@ -1,13 +1,14 @@
 // The formatting and settings tables, run in the Windows build under Wine: its C runtime, its
-// streams and its text mode are not the native tests'.
+// streams and its text mode are not the native tests'. It has its own small harness because
+// GoogleTest does not build with MinGW-w64's win32 thread model, the one the plug-in is built with.
 #include <cstdio>
 #include <filesystem>
 
+#include "host/load_state.h"
 #include "host/platform.h"
-#include "test-support/files.h"
+#include "support-base/files.h"
 #include "test-support/format_cases.h"
 #include "test-support/long_numbers.h"
-#include "test-support/reset_state.h"
 #include "test-support/settings_cases.h"
 
 namespace {
@@ -63,7 +64,7 @@ void checkSettings() {
 void checkLongNumbers() {
     const std::locale settings = settingsLocale();
     for (const LongNumber& number : longNumbers()) {
-        Extraction got = extractFloat(number.text + " 1", settings);
+        FloatRead got = extractFloat(number.text + " 1", settings);
         bool tooLarge = got.state == std::ios_base::failbit;
         check(got.bits == number.bits && (tooLarge || got.state == std::ios_base::goodbit) && tooLarge == number.failed,
               std::string("long number: ") + number.what, std::to_string(got.bits) + (tooLarge ? " failed" : ""),

@@ -47,7 +47,7 @@ bool isHexDigit(char c) {
 }
 
 // A colour as #RRGGBB, in decimal as the file wants it: "255 0 0"; empty when it is none.
-std::string hexColor(const std::string& word) {
+std::string decimalFromHexColor(const std::string& word) {
     if (word.size() < 7 || word[0] != '#' || !std::all_of(word.begin() + 1, word.begin() + 7, isHexDigit) ||
         (word.size() > 7 && !isSpace(word[7]))) {
         return {};
@@ -238,7 +238,7 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
         return "This is a rich-text document, as WordPad saves by default, not plain text: the plug-in cannot "
                "read it. Save it again as plain text (in WordPad: Save as > Plain text document).";
     }
-    const std::string hex = hexColor(text.substr(failed.begin, 8));
+    const std::string hex = decimalFromHexColor(text.substr(failed.begin, 8));
     if (!hex.empty()) {
         return "This is a colour in hexadecimal, but the file takes a colour as three decimal numbers "
                "from 0 to 255: write " + text.substr(failed.begin, 7) + " as " + hex + ".";
@@ -367,6 +367,6 @@ std::vector<std::string> nearNames(const std::string& path) {
     return names;
 }
 
-bool isThePlugInsName(const std::string& path) {
+bool isThePluginsName(const std::string& path) {
     return lowercase(std::filesystem::path(path).filename().string()) == "plumewake.ini";
 }

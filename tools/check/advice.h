@@ -21,4 +21,4 @@ std::vector<std::string> notesOnTheNumbers(const std::string& text, const Trace&
 std::vector<std::string> nearNames(const std::string& path);
 
 // Whether a file of this name is one the plug-in reads.
-bool isThePlugInsName(const std::string& path);
+bool isThePluginsName(const std::string& path);

@@ -166,7 +166,7 @@ CheckResult cannotRead(const std::string& path, const std::string& reason, bool 
     } else {
         file.setstate(std::ios::failbit);
     }
-    const LogLines lines = readLikeThePlugIn(file, 2);
+    const LogLines lines = readLikeThePlugin(file, 2);
     out << escaped(path) << ": cannot be read: " << reason << ".\n";
     const std::vector<std::string> near = nearNames(path);
     for (const std::string& name : near) {
@@ -226,14 +226,14 @@ CheckResult check(const std::string& path, const ReportForm& form, std::ostream&
     if (!file.is_open()) {
         return cannotRead(path, errno ? std::strerror(errno) : "it cannot be opened", true, out);
     }
-    const LogLines lines = readLikeThePlugIn(file, logLinesKept(form));
+    const LogLines lines = readLikeThePlugin(file, logLinesKept(form));
 
     // The same characters again, as the text-mode stream gave them to the reader.
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     const std::string text = readAll(path, std::ios::in, error ? 0 : size);
 
     const Trace trace = traceExtractions(text);
-    if (!sameAsThePlugIn(trace)) {
+    if (!sameAsThePlugin(trace)) {
         out << escaped(path) << ": the checker cannot follow the plug-in's reading of this file.\n";
         return {unreadable, {}};
     }
@@ -250,7 +250,7 @@ CheckResult check(const std::string& path, const ReportForm& form, std::ostream&
     const bool nothingUsed = !noControl && trace.extractions == 1;
 
     // Under another name the plug-in never opens the file: the report tells what it would do.
-    if (isThePlugInsName(path)) {
+    if (isThePluginsName(path)) {
         out << escaped(path) << ": the plug-in "
             << (whole         ? "uses the whole file."
                 : noControl   ? "finds no control id in this file."
@@ -351,7 +351,7 @@ std::string wrapped(const std::string& text, std::size_t width) {
 CheckResult checkSettingsFile(const std::string& path, std::ostream& out, const ReportForm& form) {
     std::ostringstream report;
     CheckResult result = check(path, form, report);
-    if (result.status == wholeFileUsed && !isThePlugInsName(path)) {
+    if (result.status == wholeFileUsed && !isThePluginsName(path)) {
         result.status = partIgnored;
     }
     out << wrapped(report.str(), form.width);

@@ -16,9 +16,9 @@
 
 #include <sys/stat.h>
 
+#include "host/load_state.h"
 #include "settings/settings.h"
-#include "test-support/files.h"
-#include "test-support/reset_state.h"
+#include "support-base/files.h"
 #include "test-support/settings_cases.h"
 #include "tools/check/check.h"
 #include "tools/check/command.h"
@@ -132,8 +132,8 @@ Outcome runCase(const CaseFile& row) {
 
     // The plug-in's reader on its own, on the checked file.
     resetLogAndSettings();
-    std::ifstream plugIns(checked);
-    readSettingsFrom(plugIns);
+    std::ifstream settingsFile(checked);
+    readSettingsFrom(settingsFile);
     outcome.control = toggleControl;
     outcome.groups = smokeColors;
     return outcome;
@@ -213,7 +213,7 @@ TEST(CaseTableSample, IsTheShippedSample) {
 
 // The log lines that the report shows are the ones the plug-in writes, for every file the
 // reader's own tests use.
-TEST_F(Check, ShowsThePlugInsLogLines) {
+TEST_F(Check, ShowsThePluginsLogLines) {
     for (const SettingsCase& row : settingsCases()) {
         SCOPED_TRACE(row.what);
         placeSettingsFile(row.content, row.size);

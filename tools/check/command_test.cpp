@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test-support/files.h"
+#include "support-base/files.h"
 #include "test-support/settings_cases.h"
 #include "tools/check/check.h"
 #include "tools/check/command.h"

@@ -10,9 +10,9 @@
 #include <tuple>
 #include <utility>
 
+#include "host/load_state.h"
 #include "log/log.h"
 #include "settings/number_reading.h"
-#include "test-support/reset_state.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ const std::locale& readingLocale() {
     return locale;
 }
 
-LogLines readLikeThePlugIn(std::istream& file, std::size_t kept) {
+LogLines readLikeThePlugin(std::istream& file, std::size_t kept) {
     resetLogAndSettings();
     // Pointed at memory, the log stream keeps the reader's lines and no Plumewake.log is made.
     FirstLines captured(kept);
@@ -174,7 +174,7 @@ Trace traceExtractions(const std::string& text) {
     return trace;
 }
 
-bool sameAsThePlugIn(const Trace& trace) {
+bool sameAsThePlugin(const Trace& trace) {
     return trace.control == toggleControl && trace.groups == smokeColors.size() && trace.sameColors;
 }
 
@@ -293,12 +293,6 @@ bool holdsText(const std::string& bytes) {
 
 std::size_t numbersReadInGroup(const Trace& trace) {
     return trace.extractions == 1 ? 0 : (trace.extractions - 2) % 4;
-}
-
-std::string shortestText(float value) {
-    char text[32];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
 }
 
 std::string plainText(float value) {

@@ -63,14 +63,14 @@ struct LogLines {
 
 // Runs the plug-in's own reader on the stream and returns the log lines it wrote, at most kept of
 // them; leaves toggleControl and smokeColors as the reader set them, from their load-time state.
-LogLines readLikeThePlugIn(std::istream& file, std::size_t kept = static_cast<std::size_t>(-1));
+LogLines readLikeThePlugin(std::istream& file, std::size_t kept = static_cast<std::size_t>(-1));
 
 // Repeats the reader's extractions on the text to learn where each number lies; positions are
 // counted as the reading goes, so the whole trace is linear in the text.
 Trace traceExtractions(const std::string& text);
 
 // Whether the trace got the control id and groups that the reader stored.
-bool sameAsThePlugIn(const Trace& trace);
+bool sameAsThePlugin(const Trace& trace);
 
 // How many numbers of the group that the failing extraction stands in were read (0 to 3).
 std::size_t numbersReadInGroup(const Trace& trace);
@@ -112,9 +112,6 @@ std::string itemsFrom(const std::string& text, std::size_t position, const std::
 // Whether the text from position on holds another number after the item there.
 bool numbersFollow(const std::string& text, std::size_t position);
 
-// The shortest text that reads back as the same float, as the case table writes it.
-std::string shortestText(float value);
-
-// The same digits in plain decimals (255, 0.25), with an exponent only below 1e-6 or from 1e21
-// on, as the colour page writes numbers.
+// The shortest digits that read back as the same float, in plain decimals (255, 0.25), with an
+// exponent only below 1e-6 or from 1e21 on, as the colour page writes numbers.
 std::string plainText(float value);

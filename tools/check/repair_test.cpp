@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "test-support/files.h"
-#include "test-support/log_lines.h"
+#include "support-base/files.h"
+#include "support-base/log_lines.h"
 #include "tools/check/command.h"
 #include "tools/check/reading.h"
 #include "tools/check/repair.h"

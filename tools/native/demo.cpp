@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include "command-line/command_line.h"
-#include "test-support/fixture.h"
 #include "host/entry.h"
+#include "support-base/files.h"
+#include "test-support/native_run.h"
 
 namespace {
 

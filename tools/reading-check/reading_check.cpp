@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "command-line/command_line.h"
+#include "host/load_state.h"
 #include "host/platform.h"
-#include "test-support/files.h"
-#include "test-support/reset_state.h"
+#include "support-base/files.h"
 #include "test-support/settings_cases.h"
 #include "tools/reading-check/settings_generator.h"
 

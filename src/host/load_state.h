@@ -1,5 +1,7 @@
-// Every global that src/ defines, put back in its load-time state, so that one process can play
-// many start-ups. The test reset_lists_every_global fails when a global of src/ is not named here.
+// Every global that src/ defines, put back in the state the module is loaded in, so that one
+// process can play many start-ups: the checker reads one file after another, the tests and the
+// fuzzers start the plug-in again and again. The real module never needs it, since Windows loads
+// each start afresh; the test reset_lists_every_global fails when a global of src/ is not named here.
 #pragma once
 
 #include "log/log.h"
