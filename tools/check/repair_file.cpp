@@ -58,7 +58,7 @@ bool repairWouldWrite(const PreparedRepair& prepared) {
 
 std::string backupName(const std::string& path) {
     std::string name = path + ".bak";
-    for (int n = 2; !nameIsFree(name); ++n) {
+    for (int n = 2; !nameIsFree(name) && n < 100000; ++n) {
         name = path + ".bak" + std::to_string(n);
     }
     return name;

@@ -214,20 +214,19 @@ std::string asTextModeReads(const std::string& bytes) {
     return text;
 }
 
-// Wine shows a Linux symbolic link as the file it leads to, with one name: where the open file
-// really lies, against the path asked for, tells the link apart there as on Windows.
 bool nameIsFree(const std::string& path) {
     const std::wstring name = wide(path);
     if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return false;
     }
-    // A dangling link has no attributes to give, yet the folder lists it.
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(name.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        FindClose(search);
-        return false;
+    // Wine neither lists a dangling link nor gives its attributes, and a move without replacing
+    // replaces it; only an exclusive create fails on it. The probe goes when it is closed.
+    const HANDLE probe = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return !alreadyExists();
     }
+    CloseHandle(probe);
     return true;
 }
 
@@ -249,6 +248,8 @@ ReadForRewrite readForRewrite(const std::string& path) {
         CloseHandle(file);
         return result;
     }
+    // Wine shows a Linux symbolic link as the file it leads to, with one name: where the open file
+    // really lies, against the path asked for, tells the link apart there as on Windows.
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
         (!lies.empty() && _wcsicmp(lies.c_str(), fullLongPath(name).c_str()) != 0)) {
         result.link = "it is a link to " + inQuotes(narrow(lies.empty() ? L"another place" : lies)) +
@@ -394,9 +395,10 @@ std::string asTextModeReads(const std::string& bytes) {
     return bytes;
 }
 
+// A name that cannot be looked at counts as free: creating it then fails with the reason.
 bool nameIsFree(const std::string& path) {
     struct stat facts;
-    return lstat(path.c_str(), &facts) != 0 && errno == ENOENT;
+    return lstat(path.c_str(), &facts) != 0;
 }
 
 ReadForRewrite readForRewrite(const std::string& path) {
@@ -468,13 +470,15 @@ Replacement replaceKeepingBackup(const std::string& path, const ReadForRewrite& 
         return !stopped && run();
     };
     const auto createFreshBeside = [&](std::string& name, Handle& file) {
-        for (int n = 1;; ++n) {
+        // An exclusive create fails on every name that exists, a dangling link included.
+        for (int n = 1; n < 100000; ++n) {
             name = freshCandidate(path, n);
-            file = nameIsFree(name) ? createFresh(name) : noHandle;
-            if (file != noHandle || (!alreadyExists() && nameIsFree(name))) {
+            file = createFresh(name);
+            if (file != noHandle || !alreadyExists()) {
                 return file != noHandle;
             }
         }
+        return false;
     };
     const std::string unchanged = "so nothing is changed: it is as it was";
 
