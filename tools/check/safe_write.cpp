@@ -480,13 +480,13 @@ Replacement replaceKeepingBackup(const std::string& path, const ReadForRewrite& 
         }
         return false;
     };
-    const std::string unchanged = "so nothing is changed: it is as it was";
+    const std::string unchanged = "so nothing is changed: it is as it was, and no backup is left.";
 
     // The copy of the original, whole on disk before it takes a backup's name.
     std::string copy;
     Handle file = noHandle;
     if (!step(WriteStep::backupCreated, [&] { return createFreshBeside(copy, file); })) {
-        result.message = stopped ? "" : "the backup cannot be written (" + failureReason() + "), " + unchanged + ".";
+        result.message = stopped ? "" : "the backup cannot be written (" + failureReason() + "), " + unchanged;
         return result;
     }
     if (!step(WriteStep::backupWritten, [&] { return writeAll(file, original.bytes); }) ||
@@ -496,7 +496,7 @@ Replacement replaceKeepingBackup(const std::string& path, const ReadForRewrite& 
         }
         const std::string reason = failureReason();
         abandon(file);
-        result.message = "the backup cannot be written (" + reason + "), " + unchanged + "." +
+        result.message = "the backup cannot be written (" + reason + "), " + unchanged +
                          removeOwn(copy, "an unfinished copy of the original");
         return result;
     }
@@ -519,11 +519,10 @@ Replacement replaceKeepingBackup(const std::string& path, const ReadForRewrite& 
             return result;
         }
         result.backup.clear();
-        result.message = "the backup cannot be named (" + failureReason() + "), " + unchanged + "." +
+        result.message = "the backup cannot be named (" + failureReason() + "), " + unchanged +
                          removeOwn(copy, "a whole copy of the original");
         return result;
     }
-    const std::string withBackup = unchanged + ", and no backup is left.";
     const auto dropBackup = [&] { return removeOwn(result.backup, "a whole copy of the original"); };
 
     // The repaired bytes under a fresh name, whole on disk before they take the original's.
@@ -532,7 +531,7 @@ Replacement replaceKeepingBackup(const std::string& path, const ReadForRewrite& 
         if (stopped) {
             return result;
         }
-        result.message = "the repaired file cannot be written (" + failureReason() + "), " + withBackup + dropBackup();
+        result.message = "the repaired file cannot be written (" + failureReason() + "), " + unchanged + dropBackup();
         return result;
     }
     if (!step(WriteStep::repairWritten, [&] { return writeAll(file, repaired); }) ||
@@ -542,7 +541,7 @@ Replacement replaceKeepingBackup(const std::string& path, const ReadForRewrite& 
         }
         const std::string reason = failureReason();
         abandon(file);
-        result.message = "the repaired file cannot be written (" + reason + "), " + withBackup +
+        result.message = "the repaired file cannot be written (" + reason + "), " + unchanged +
                          removeOwn(fresh, "an unfinished repaired file") + dropBackup();
         return result;
     }
@@ -569,7 +568,7 @@ Replacement replaceKeepingBackup(const std::string& path, const ReadForRewrite& 
         if (stopped) {
             return result;
         }
-        result.message = "the repaired file cannot replace it (" + failureReason() + "), " + withBackup +
+        result.message = "the repaired file cannot replace it (" + failureReason() + "), " + unchanged +
                          removeOwn(fresh, "the repaired file") + dropBackup();
         return result;
     }
