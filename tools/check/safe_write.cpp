@@ -114,18 +114,45 @@ std::wstring finalPath(HANDLE file) {
     return size == 0 || size >= buffer.size() ? std::wstring() : withoutPrefix(std::wstring(buffer.data(), size));
 }
 
-// The path in full with long names, as finalPath gives a file that no link leads to.
-std::wstring fullLongPath(const std::wstring& path) {
+// Whether the open file lies elsewhere than its folder and name say: its folder's own links, a
+// mapped or substituted drive, are followed alike for both, so only a link in the file's place
+// tells them apart. Wine shows a Linux symbolic link as the file it leads to, with one name and
+// no reparse point, and this is where it shows.
+bool liesElsewhere(const std::wstring& path, const std::wstring& lies) {
     std::vector<wchar_t> full(MAX_PATH);
     DWORD size = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (size >= full.size()) {
         full.resize(size + 1);
         size = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
-    std::wstring result(full.data(), size);
-    std::vector<wchar_t> longer(result.size() + MAX_PATH);
-    const DWORD longSize = GetLongPathNameW(result.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
-    return longSize > 0 && longSize < longer.size() ? std::wstring(longer.data(), longSize) : result;
+    const std::wstring whole(full.data(), size);
+    const std::size_t slash = whole.find_last_of(L"\\/");
+    if (lies.empty() || size == 0 || slash == std::wstring::npos) {
+        return false;
+    }
+    const HANDLE folder = CreateFileW(whole.substr(0, slash + 1).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                      FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::wstring expected = finalPath(folder);
+    CloseHandle(folder);
+    if (expected.empty()) {
+        return false;
+    }
+    if (expected.back() != L'\\') {
+        expected += L'\\';
+    }
+    // A short 8.3 name reads back long.
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(whole.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+        expected += found.cFileName;
+    } else {
+        expected += whole.substr(slash + 1);
+    }
+    return _wcsicmp(lies.c_str(), expected.c_str()) != 0;
 }
 
 std::int64_t units(const FILETIME& time) {
@@ -248,10 +275,7 @@ ReadForRewrite readForRewrite(const std::string& path) {
         CloseHandle(file);
         return result;
     }
-    // Wine shows a Linux symbolic link as the file it leads to, with one name: where the open file
-    // really lies, against the path asked for, tells the link apart there as on Windows.
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        (!lies.empty() && _wcsicmp(lies.c_str(), fullLongPath(name).c_str()) != 0)) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || liesElsewhere(name, lies)) {
         result.link = "it is a link to " + inQuotes(narrow(lies.empty() ? L"another place" : lies)) +
                       ", and a repair here would change the file there. Repair that file where it lies, or put a "
                       "copy of it here in place of the link and repair the copy.";
