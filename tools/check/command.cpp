@@ -80,7 +80,7 @@ CheckResult runChecker(const std::vector<std::string>& given, const Console& con
                         : checkSettingsFile(path, out, form);
         if (!repair && console.ownWindow && result.status == partIgnored) {
             // The repair is made once, and offered only where the plug-in reads it and no link leads.
-            const PreparedRepair prepared = prepareRepair(path);
+            const PreparedRepair prepared = prepareRepair(path, form);
             if (repairWouldWrite(prepared) && prepared.refusal.empty()) {
                 out << "\n" << wrapped("This file can be repaired so that the plug-in reads every number you wrote.\n",
                                        console.width);

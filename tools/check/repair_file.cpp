@@ -18,20 +18,19 @@ bool answeredYes(std::istream& answers) {
 }
 
 // The repairs in the file's order, capped as the report's groups are.
-void listChanges(const std::vector<std::string>& changes, const ReportForm& form, std::ostream& text) {
-    const std::size_t listed = form.all ? changes.size() : std::min(changes.size(), listedWithoutAll);
-    for (std::size_t i = 0; i < listed; ++i) {
-        text << "- " << changes[i] << "\n";
+void listChanges(const Repair& repair, std::ostream& text) {
+    for (const std::string& change : repair.changes) {
+        text << "- " << change << "\n";
     }
-    if (listed < changes.size()) {
-        text << "And " << changes.size() - listed << " more repairs, not listed; plumewake-check --repair --all "
-             << "lists every one.\n";
+    if (repair.changes.size() < repair.changeCount) {
+        text << "And " << repair.changeCount - repair.changes.size() << " more repairs, not listed; "
+             << "plumewake-check --repair --all lists every one.\n";
     }
 }
 
 } // namespace
 
-PreparedRepair prepareRepair(const std::string& path) {
+PreparedRepair prepareRepair(const std::string& path, const ReportForm& form) {
     PreparedRepair prepared;
     prepared.path = path;
     if (refusedAsDevice(path)) {
@@ -47,13 +46,13 @@ PreparedRepair prepareRepair(const std::string& path) {
         prepared.refusal = shown + ": not repaired, since " + prepared.file.link;
     }
     if (prepared.file.read) {
-        prepared.repair = repairSettings(prepared.file.bytes);
+        prepared.repair = repairSettings(prepared.file.bytes, form.all ? static_cast<std::size_t>(-1) : listedWithoutAll);
     }
     return prepared;
 }
 
 bool repairWouldWrite(const PreparedRepair& prepared) {
-    return prepared.file.read && prepared.repair.written && !prepared.repair.changes.empty();
+    return prepared.file.read && prepared.repair.written && prepared.repair.changeCount > 0;
 }
 
 std::string backupName(const std::string& path) {
@@ -66,7 +65,7 @@ std::string backupName(const std::string& path) {
 
 CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, bool ask, std::istream& answers,
                                std::ostream& out, const StepSeam& seam) {
-    const PreparedRepair prepared = prepareRepair(path);
+    const PreparedRepair prepared = prepareRepair(path, form);
     // A folder, a pipe, a device or a link's missing target is reported as the check reports it.
     if (!prepared.file.read && prepared.file.link.empty()) {
         return checkSettingsFile(path, out, form);
@@ -88,18 +87,18 @@ CheckResult repairPrepared(const PreparedRepair& prepared, const ReportForm& for
     std::ostringstream text;
     if (!repair.written) {
         text << shown << ": a repair would lose numbers you wrote, so nothing is written.\n";
-        listChanges(repair.changes, form, text);
+        listChanges(repair, text);
         text << repair.refusal << "\n";
         out << wrapped(text.str(), form.width);
         return {partIgnored, {}};
     }
-    if (repair.changes.empty()) {
+    if (repair.changeCount == 0) {
         const CheckResult result = checkSettingsFile(path, out, form);
         out << "\n" << wrapped(shown + ": nothing to repair, so nothing is written.\n", form.width);
         return result;
     }
     text << shown << ": the repairs, in the file's order:\n";
-    listChanges(repair.changes, form, text);
+    listChanges(repair, text);
     text << "\nThe repaired file, as the plug-in will read it:\n\n";
     out << wrapped(text.str(), form.width);
     const CheckResult repaired = checkSettingsText(path, repair.bytes, out, form);

@@ -334,6 +334,10 @@ TEST_F(SafeWrite, ListsAHundredRepairsAndMakesNoTemporaryFiles) {
               std::string::npos)
         << first.out;
     EXPECT_EQ(count(all.out, "- line "), 151u);
+    // Only the listed ones are kept in words, so a file of millions of changes keeps a hundred.
+    const Repair capped = repairSettings(keys, listedWithoutAll);
+    EXPECT_EQ(capped.changes.size(), 100u);
+    EXPECT_EQ(capped.changeCount, 151u);
     EXPECT_EQ(all.out.find("more repairs, not listed"), std::string::npos);
     EXPECT_NE(first.out.find("The repaired file, as the plug-in will read it:  Plumewake.ini: the plug-in uses the "
                              "whole file."),
