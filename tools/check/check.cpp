@@ -13,10 +13,11 @@
 #include "settings/settings.h"
 #include "tools/check/advice.h"
 #include "tools/check/reading.h"
+#include "tools/check/safe_write.h"
 
 namespace {
 
-const std::size_t groupsListed = 100;
+const std::size_t groupsListed = listedWithoutAll;
 
 const char* const hiddenEndings = " Windows hides known file endings, so a file saved as \"Plumewake.ini\" "
                                   "from Notepad is often really named \"Plumewake.ini.txt\"; in Explorer, "
@@ -162,7 +163,7 @@ void showColors(const ReportForm& form, std::ostream& out) {
 CheckResult cannotRead(const std::string& path, const std::string& reason, bool opened, std::ostream& out) {
     std::ifstream file;
     if (opened) {
-        file.open(path);
+        file.open(filePath(path));
     } else {
         file.setstate(std::ios::failbit);
     }
@@ -181,7 +182,7 @@ CheckResult cannotRead(const std::string& path, const std::string& reason, bool 
 
 // The file's characters as a stream in this mode gives them, read once into a string of its size.
 std::string readAll(const std::string& path, std::ios::openmode mode, std::uintmax_t size) {
-    std::ifstream file(path, mode);
+    std::ifstream file(filePath(path), mode);
     std::string text;
     text.reserve(static_cast<std::size_t>(size));
     std::vector<char> chunk(1 << 16);
@@ -193,7 +194,7 @@ std::string readAll(const std::string& path, std::ios::openmode mode, std::uintm
 
 // The bytes after the file's first Ctrl-Z, read in chunks; empty when it holds none.
 std::string afterFirstCtrlZ(const std::string& path) {
-    std::ifstream raw(path, std::ios::binary);
+    std::ifstream raw(filePath(path), std::ios::binary);
     std::vector<char> chunk(1 << 16);
     std::string after;
     bool found = false;
@@ -212,9 +213,16 @@ std::string afterFirstCtrlZ(const std::string& path) {
     return after;
 }
 
+CheckResult report(const std::string& path, const LogLines& lines, const std::string& text,
+                   const std::string& afterCtrlZText, const ReportForm& form, std::ostream& out);
+
 CheckResult check(const std::string& path, const ReportForm& form, std::ostream& out) {
+    if (refusedAsDevice(path)) {
+        return cannotRead(path, "it is the name of a Windows device, not of a file, so the plug-in cannot use it",
+                          false, out);
+    }
     std::error_code error;
-    const std::filesystem::file_status type = std::filesystem::status(path, error);
+    const std::filesystem::file_status type = std::filesystem::status(filePath(path), error);
     if (std::filesystem::is_directory(type)) {
         return cannotRead(path, "it is a folder, not a file", true, out);
     }
@@ -222,23 +230,28 @@ CheckResult check(const std::string& path, const ReportForm& form, std::ostream&
         return cannotRead(path, "it is not a file but a pipe or a device, which the plug-in cannot use", false, out);
     }
     errno = 0;
-    std::ifstream file(path);
+    std::ifstream file(filePath(path));
     if (!file.is_open()) {
         return cannotRead(path, errno ? std::strerror(errno) : "it cannot be opened", true, out);
     }
     const LogLines lines = readLikeThePlugin(file, logLinesKept(form));
 
     // The same characters again, as the text-mode stream gave them to the reader.
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::uintmax_t size = std::filesystem::file_size(filePath(path), error);
     const std::string text = readAll(path, std::ios::in, error ? 0 : size);
+    // Windows' text-mode stream ends a file at a Ctrl-Z byte: what follows never reaches the reader.
+    return report(path, lines, text, text.find('\x1A') == std::string::npos ? afterFirstCtrlZ(path) : "", form, out);
+}
 
+// The report on text as the reader was given it, with what a Ctrl-Z kept from it.
+CheckResult report(const std::string& path, const LogLines& lines, const std::string& text,
+                   const std::string& afterCtrlZText, const ReportForm& form, std::ostream& out) {
     const Trace trace = traceExtractions(text);
     if (!sameAsThePlugin(trace)) {
         out << escaped(path) << ": the checker cannot follow the plug-in's reading of this file.\n";
         return {unreadable, {}};
     }
-    // Windows' text-mode stream ends a file at a Ctrl-Z byte: what follows never reaches the reader.
-    std::string afterCtrlZ = text.find('\x1A') == std::string::npos ? afterFirstCtrlZ(path) : "";
+    std::string afterCtrlZ = afterCtrlZText;
     if (!holdsText(afterCtrlZ)) {
         afterCtrlZ.clear();
     }
@@ -332,6 +345,22 @@ void wrapLine(const std::string& line, std::size_t most, std::string& result) {
 
 } // namespace
 
+namespace {
+
+// The report wrapped to the form's width; a file the plug-in never reads is never used whole.
+template <typename Check>
+CheckResult reported(const std::string& path, std::ostream& out, const ReportForm& form, Check check) {
+    std::ostringstream report;
+    CheckResult result = check(report);
+    if (result.status == wholeFileUsed && !isThePluginsName(path)) {
+        result.status = partIgnored;
+    }
+    out << wrapped(report.str(), form.width);
+    return result;
+}
+
+} // namespace
+
 std::string wrapped(const std::string& text, std::size_t width) {
     const std::size_t most = width > 20 ? width - 1 : 19;
     std::string result;
@@ -349,11 +378,16 @@ std::string wrapped(const std::string& text, std::size_t width) {
 }
 
 CheckResult checkSettingsFile(const std::string& path, std::ostream& out, const ReportForm& form) {
-    std::ostringstream report;
-    CheckResult result = check(path, form, report);
-    if (result.status == wholeFileUsed && !isThePluginsName(path)) {
-        result.status = partIgnored;
-    }
-    out << wrapped(report.str(), form.width);
-    return result;
+    return reported(path, out, form, [&](std::ostream& into) { return check(path, form, into); });
+}
+
+CheckResult checkSettingsText(const std::string& path, const std::string& bytes, std::ostream& out,
+                              const ReportForm& form) {
+    return reported(path, out, form, [&](std::ostream& into) {
+        const std::string text = asTextModeReads(bytes);
+        std::istringstream stream(text);
+        const LogLines lines = readLikeThePlugin(stream, logLinesKept(form));
+        const std::size_t ctrlZ = bytes.find('\x1A');
+        return report(path, lines, text, ctrlZ == std::string::npos ? "" : bytes.substr(ctrlZ + 1), form, into);
+    });
 }

@@ -33,16 +33,23 @@ struct CheckResult {
     ReadingStop stop;
 };
 
+// How many colour groups, and how many repairs, are listed without --all.
+constexpr std::size_t listedWithoutAll = 100;
+
 // How the report is laid out for where it goes.
 struct ReportForm {
     std::size_t width = 80; // columns: lines are wrapped to width - 1 characters, log lines excepted
     bool swatches = false;  // each colour drawn as a block, with true-colour terminal sequences
-    bool all = false;       // every colour group listed, not only the first hundred
+    bool all = false;       // every colour group and repair listed, not only the first hundred
 };
 
 // Reads the settings file at path with the plug-in's reader and writes the report to out.
 // Opens the file for reading only. Resets toggleControl and smokeColors to their load-time state.
 CheckResult checkSettingsFile(const std::string& path, std::ostream& out, const ReportForm& form = {});
+
+// The same report on a file's stored bytes held in memory, as if they were read at path.
+CheckResult checkSettingsText(const std::string& path, const std::string& bytes, std::ostream& out,
+                              const ReportForm& form = {});
 
 // Text wrapped at spaces to lines of at most width - 1 characters; a line that begins with spaces
 // goes on under its own indent and two more. A line marked with a leading \x01 (the log's) stays

@@ -21,7 +21,8 @@ const char* const usage =
     "by a double-click, it asks first, and offers the repair after the report on a file it can "
     "mend. A repair that would lose a number writes nothing.\n"
     "\n"
-    "  --all  list every colour group; without it, a report lists the first 100\n"
+    "  --all  list every colour group and every repair; without it, a report lists\n"
+    "         the first 100 of each\n"
     "\n"
     "Exit status:\n"
     "  0  the plug-in uses the whole file (with --repair: the repaired file)\n"
@@ -77,10 +78,16 @@ CheckResult runChecker(const std::vector<std::string>& given, const Console& con
         const std::string path = files == 0 ? "Plumewake.ini" : arguments.back();
         result = repair ? repairSettingsFile(path, form, console.ownWindow, answers, out)
                         : checkSettingsFile(path, out, form);
-        if (!repair && console.ownWindow && result.status == partIgnored && repairWouldWrite(path)) {
-            out << "\n" << wrapped("This file can be repaired so that the plug-in reads every number you wrote.\n",
-                                   console.width);
-            result = repairSettingsFile(path, form, true, answers, out);
+        if (!repair && console.ownWindow && result.status == partIgnored) {
+            // The repair is made once, and offered only where the plug-in reads it and no link leads.
+            const PreparedRepair prepared = prepareRepair(path, form);
+            if (repairWouldWrite(prepared) && prepared.refusal.empty()) {
+                out << "\n" << wrapped("This file can be repaired so that the plug-in reads every number you wrote.\n",
+                                       console.width);
+                result = repairPrepared(prepared, form, true, answers, out);
+            } else if (repairWouldWrite(prepared)) {
+                out << "\n" << wrapped(prepared.refusal + "\n", console.width);
+            }
         }
     }
     if (console.ownWindow) {

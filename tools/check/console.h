@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // What the checker's standard output goes to.
 struct Console {
@@ -17,3 +19,7 @@ Console openConsole();
 
 // Waits until Enter is pressed or the input ends.
 void waitForEnter();
+
+// The arguments after the program's name, in UTF-8. On Windows they are read as the wide command
+// line: argv holds them in the ANSI code page, which cannot name every file a player can.
+std::vector<std::string> commandLine(int argc, char** argv);

@@ -11,8 +11,22 @@
 // both to the same bytes and the same words.
 namespace {
 
+// The changes counted, the first `kept` of them in words: a file of millions keeps no more than
+// a report lists.
+struct Changes {
+    std::vector<std::string> listed;
+    std::size_t count = 0;
+    std::size_t kept = static_cast<std::size_t>(-1);
+    void push_back(std::string change) {
+        if (count++ < kept) {
+            listed.push_back(std::move(change));
+        }
+    }
+    std::size_t size() const { return count; }
+};
+
 struct Context {
-    std::vector<std::string> changes;
+    Changes changes;
     std::string refusal;
     std::size_t line = 1;
 };
@@ -347,15 +361,17 @@ std::string lineAndColumn(const std::string& text, std::size_t position) {
 
 Repair refused(Context& context) {
     Repair repair;
-    repair.changes = context.changes;
+    repair.changes = std::move(context.changes.listed);
+    repair.changeCount = context.changes.count;
     repair.refusal = context.refusal;
     return repair;
 }
 
 } // namespace
 
-Repair repairSettings(const std::string& bytes) {
+Repair repairSettings(const std::string& bytes, std::size_t listed) {
     Context context;
+    context.changes.kept = listed;
     if (bytes.compare(0, 5, "{\\rtf") == 0) {
         context.refusal = "line 1, column 1: a rich-text document, as WordPad saves by default: save it again as "
                           "plain text (in WordPad: Save as > Plain text document).";
@@ -471,6 +487,7 @@ Repair repairSettings(const std::string& bytes) {
     Repair repair;
     repair.written = true;
     repair.bytes = repaired;
-    repair.changes = context.changes;
+    repair.changes = std::move(context.changes.listed);
+    repair.changeCount = context.changes.count;
     return repair;
 }

@@ -1,42 +1,12 @@
-#include <filesystem>
-#include <fstream>
 #include <istream>
 #include <ostream>
-#include <random>
 #include <sstream>
 
+#include "tools/check/advice.h"
 #include "tools/check/reading.h"
 #include "tools/check/repair.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-bool writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << bytes;
-    file.close();
-    return !file.fail();
-}
-
-// The report on the repaired bytes, under the checked file's own name: the checker reads files,
-// with the runtime's text mode, so the bytes go to a folder of their own for the time of the check.
-CheckResult reportOnRepaired(const std::string& path, const std::string& bytes, const ReportForm& form,
-                             std::ostream& out) {
-    std::error_code error;
-    const fs::path here = fs::current_path(error);
-    const fs::path folder = fs::temp_directory_path(error) / ("plumewake-repair-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder, error);
-    const std::string name = fs::path(path).filename().string();
-    CheckResult result{unreadable, {}};
-    if (!error && writeFile(folder / name, bytes)) {
-        fs::current_path(folder, error);
-        result = checkSettingsFile(name, out, form);
-        fs::current_path(here, error);
-    }
-    fs::remove_all(folder, error);
-    return result;
-}
 
 bool answeredYes(std::istream& answers) {
     std::string answer;
@@ -47,78 +17,94 @@ bool answeredYes(std::istream& answers) {
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
 }
 
+// The repairs in the file's order, capped as the report's groups are.
+void listChanges(const Repair& repair, std::ostream& text) {
+    for (const std::string& change : repair.changes) {
+        text << "- " << change << "\n";
+    }
+    if (repair.changes.size() < repair.changeCount) {
+        text << "And " << repair.changeCount - repair.changes.size() << " more repairs, not listed; "
+             << "plumewake-check --repair --all lists every one.\n";
+    }
+}
+
 } // namespace
 
-bool repairWouldWrite(const std::string& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        return false;
+PreparedRepair prepareRepair(const std::string& path, const ReportForm& form) {
+    PreparedRepair prepared;
+    prepared.path = path;
+    if (refusedAsDevice(path)) {
+        return prepared;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        return false;
+    prepared.file = readForRewrite(path);
+    const std::string shown = escaped(path);
+    if (!isThePluginsName(path)) {
+        prepared.refusal = shown + ": not repaired, since the plug-in reads only Plumewake.ini and this may be "
+                                   "another program's file. To use it with the plug-in, rename it to "
+                                   "Plumewake.ini, then repair it.";
+    } else if (!prepared.file.link.empty()) {
+        prepared.refusal = shown + ": not repaired, since " + prepared.file.link;
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    const Repair repair = repairSettings(bytes.str());
-    return repair.written && !repair.changes.empty();
+    if (prepared.file.read) {
+        prepared.repair = repairSettings(prepared.file.bytes, form.all ? static_cast<std::size_t>(-1) : listedWithoutAll);
+    }
+    return prepared;
+}
+
+bool repairWouldWrite(const PreparedRepair& prepared) {
+    return prepared.file.read && prepared.repair.written && prepared.repair.changeCount > 0;
 }
 
 std::string backupName(const std::string& path) {
-    std::error_code error;
     std::string name = path + ".bak";
-    for (int n = 2; fs::exists(fs::symlink_status(name, error)); ++n) {
+    for (int n = 2; !nameIsFree(name) && n < 100000; ++n) {
         name = path + ".bak" + std::to_string(n);
     }
     return name;
 }
 
 CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, bool ask, std::istream& answers,
-                               std::ostream& out) {
-    std::error_code error;
-    // A folder, a pipe or a device is reported as the check reports it, never opened here.
-    if (!fs::is_regular_file(path, error)) {
+                               std::ostream& out, const StepSeam& seam) {
+    const PreparedRepair prepared = prepareRepair(path, form);
+    // A folder, a pipe, a device or a link's missing target is reported as the check reports it.
+    if (!prepared.file.read && prepared.file.link.empty()) {
         return checkSettingsFile(path, out, form);
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        return checkSettingsFile(path, out, form);
+    if (!prepared.refusal.empty()) {
+        const CheckResult result = checkSettingsFile(path, out, form);
+        out << "\n" << wrapped(prepared.refusal + "\n", form.width);
+        return {result.status == unreadable ? unreadable : partIgnored, {}};
     }
+    return repairPrepared(prepared, form, ask, answers, out, seam);
+}
+
+CheckResult repairPrepared(const PreparedRepair& prepared, const ReportForm& form, bool ask, std::istream& answers,
+                           std::ostream& out, const StepSeam& seam) {
+    const std::string& path = prepared.path;
+    const Repair& repair = prepared.repair;
     // Names are shown as the file's contents are: a name can carry terminal commands.
     const std::string shown = escaped(path);
-    std::ostringstream read;
-    read << file.rdbuf();
-    file.close();
-    const std::string original = read.str();
-    const Repair repair = repairSettings(original);
-
     std::ostringstream text;
     if (!repair.written) {
         text << shown << ": a repair would lose numbers you wrote, so nothing is written.\n";
-        for (const std::string& change : repair.changes) {
-            text << "- " << change << "\n";
-        }
+        listChanges(repair, text);
         text << repair.refusal << "\n";
         out << wrapped(text.str(), form.width);
         return {partIgnored, {}};
     }
-    if (repair.changes.empty()) {
+    if (repair.changeCount == 0) {
         const CheckResult result = checkSettingsFile(path, out, form);
         out << "\n" << wrapped(shown + ": nothing to repair, so nothing is written.\n", form.width);
         return result;
     }
-    const std::string backup = backupName(path);
-    const std::string shownBackup = escaped(backup);
     text << shown << ": the repairs, in the file's order:\n";
-    for (const std::string& change : repair.changes) {
-        text << "- " << change << "\n";
-    }
+    listChanges(repair, text);
     text << "\nThe repaired file, as the plug-in will read it:\n\n";
     out << wrapped(text.str(), form.width);
-    const CheckResult repaired = reportOnRepaired(path, repair.bytes, form, out);
+    const CheckResult repaired = checkSettingsText(path, repair.bytes, out, form);
     out << "\n";
     if (ask) {
-        out << wrapped("Write the repaired " + shown + " and keep the original as " + shownBackup +
+        out << wrapped("Write the repaired " + shown + " and keep the original as " + escaped(backupName(path)) +
                            "? Type y and press Enter to write, or just Enter to leave the file as it is: ",
                        form.width);
         out.flush();
@@ -127,15 +113,13 @@ CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, 
             return {partIgnored, {}};
         }
     }
-    if (!writeFile(backup, original)) {
-        out << wrapped(shownBackup + ": cannot be written, so nothing is changed.\n", form.width);
-        return {unreadable, {}};
+    const Replacement written = replaceKeepingBackup(path, prepared.file, repair.bytes, seam);
+    if (!written.replaced) {
+        out << wrapped(shown + ": " + written.message + "\n", form.width);
+        return {written.changed ? partIgnored : unreadable, {}};
     }
-    if (!writeFile(path, repair.bytes)) {
-        out << wrapped(shown + ": cannot be written; the original is kept as " + shownBackup + ".\n", form.width);
-        return {unreadable, {}};
-    }
-    out << wrapped("Wrote the repaired " + shown + "; the original is kept beside it as " + shownBackup + ".\n",
+    out << wrapped("Wrote the repaired " + shown + "; the original is kept beside it as " + escaped(written.backup) +
+                       ".\n",
                    form.width);
     return {repaired.status, {}};
 }

@@ -1,0 +1,25 @@
+# Runs CHECKER --repair on a file of two million key names in the fresh folder WORK, with its
+# memory limited to LIMIT KiB: the checker says it ran out of memory and exits with status 2,
+# where an abort would leave the player a crash, and the file stays as it was.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+string(REPEAT "r=1 " 2000000 keys)
+file(WRITE ${WORK}/Plumewake.ini "toggle=86 ${keys}\n")
+file(SHA256 ${WORK}/Plumewake.ini before)
+execute_process(COMMAND sh -c "ulimit -v ${LIMIT} && exec \"$0\" --repair" ${CHECKER} WORKING_DIRECTORY ${WORK}
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+file(SHA256 ${WORK}/Plumewake.ini after)
+file(GLOB left RELATIVE ${WORK} ${WORK}/*)
+set(problems "")
+if(NOT status STREQUAL "2")
+    string(APPEND problems "exit status ${status}, not 2\n")
+endif()
+if(NOT errors MATCHES "plumewake-check: out of memory, so it stopped")
+    string(APPEND problems "no word of the memory it lacked\n")
+endif()
+if(NOT before STREQUAL after OR NOT left STREQUAL "Plumewake.ini")
+    string(APPEND problems "the folder holds ${left}, Plumewake.ini changed: ${before} ${after}\n")
+endif()
+if(problems)
+    message(FATAL_ERROR "plumewake-check --repair out of memory:\n${problems}--- errors ---\n${errors}")
+endif()
