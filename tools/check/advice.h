@@ -17,6 +17,11 @@ std::string whyNoNumber(const std::string& text, const Trace& trace);
 // too many in a file laid out one group per line, colours written from 0 to 1. One line each.
 std::vector<std::string> notesOnTheNumbers(const std::string& text, const Trace& trace);
 
+// In a file laid out one group per line, the first line (but the last) whose numbers are not a
+// whole number of groups, and how every group after it takes its numbers shifted; empty when there
+// is none.
+std::string noteOnLineCounts(const std::string& text);
+
 // Files beside a missing settings file whose names are near "Plumewake.ini", and what to do.
 std::vector<std::string> nearNames(const std::string& path);
 

@@ -61,7 +61,7 @@ bool repairWouldWrite(const std::string& path) {
     std::ostringstream bytes;
     bytes << file.rdbuf();
     const Repair repair = repairSettings(bytes.str());
-    return repair.written && !repair.changes.empty();
+    return (repair.written && !repair.changes.empty()) || !repair.asked.empty();
 }
 
 std::string backupName(const std::string& path) {
@@ -90,11 +90,26 @@ CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, 
     read << file.rdbuf();
     file.close();
     const std::string original = read.str();
-    const Repair repair = repairSettings(original);
+    Repair repair = repairSettings(original);
+    if (ask && !repair.asked.empty()) {
+        RepairChoices choices;
+        for (const MarkedNumbers& marked : repair.asked) {
+            out << "\n" << wrapped(choiceQuestion(marked), form.width);
+            out.flush();
+            const int answer = choiceAnswer(answers);
+            if (answer < 0) {
+                out << "Nothing is written.\n";
+                return {partIgnored, {}};
+            }
+            choices[marked.line] = answer == 1;
+        }
+        out << "\n";
+        repair = repairSettings(original, choices);
+    }
 
     std::ostringstream text;
     if (!repair.written) {
-        text << shown << ": a repair would lose numbers you wrote, so nothing is written.\n";
+        text << shown << ": nothing is written.\n";
         for (const std::string& change : repair.changes) {
             text << "- " << change << "\n";
         }
@@ -135,7 +150,8 @@ CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, 
         out << wrapped(shown + ": cannot be written; the original is kept as " + shownBackup + ".\n", form.width);
         return {unreadable, {}};
     }
-    out << wrapped("Wrote the repaired " + shown + "; the original is kept beside it as " + shownBackup + ".\n",
+    out << wrapped("Wrote the repaired " + shown + "; the original is kept beside it as " + shownBackup + ". " +
+                       undoAdvice(path, backup) + "\n",
                    form.width);
     return {repaired.status, {}};
 }
