@@ -199,18 +199,18 @@ std::string namedCharacter(const std::string& text, std::size_t position) {
     if (text.compare(position, 2, "\xEF\xBC") == 0 && third >= 0x8B && third <= 0x99 && third != 0x8F) {
         const std::string character = text.substr(position, 3);
         return std::string(third >= 0x90 ? "The full-width digit " : "The full-width character ") + character + " " +
-               escaped(character) + " (switch the keyboard to half-width): the plug-in reads only plain digits, "
+               byteCodes(character) + " (switch the keyboard to half-width): the plug-in reads only plain digits, "
                "signs and points.";
     }
     if (text.compare(position, 3, "\xE3\x80\x80") == 0) {
-        return "A full-width space " + escaped(text.substr(position, 3)) + " (switch the keyboard to half-width): "
+        return "A full-width space " + byteCodes(text.substr(position, 3)) + " (switch the keyboard to half-width): "
                "between numbers the plug-in takes only plain spaces, tabs and line breaks.";
     }
     const std::size_t nonBreaking = text.compare(position, 2, "\xC2\xA0") == 0 ? 2
                                     : static_cast<unsigned char>(text[position]) == 0xA0 ? 1
                                                                                           : 0;
     if (nonBreaking > 0) {
-        return "A non-breaking space " + escaped(text.substr(position, nonBreaking)) + ", often copied from a web "
+        return "A non-breaking space " + byteCodes(text.substr(position, nonBreaking)) + ", often copied from a web "
                "page: between numbers the plug-in takes only plain spaces, tabs and line breaks.";
     }
     if (text[position] == '"' || text[position] == '\'') {

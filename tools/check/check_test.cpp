@@ -291,6 +291,33 @@ TEST_F(Check, EscapesTheFileNameInEveryReport) {
     }
 }
 
+// The player's text as typed: UTF-8 characters as themselves, and as bytes whatever is not one
+// or would not show (a C1 control can drive a terminal as an escape does).
+TEST(Escaped, ShowsUtf8AsTypedAndTheRestAsBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xEF\xBC\x98\xEF\xBC\x96", "\xEF\xBC\x98\xEF\xBC\x96"},     // full-width 86
+        {"\xE2\x80\x93" "10", "\xE2\x80\x93" "10"},                      // en-dash
+        {"caf\xC3\xA9 \xF0\x9F\x94\xA5", "caf\xC3\xA9 \xF0\x9F\x94\xA5"},  // two and four bytes
+        {"\xE2" "10", "<E2>10"},                                          // a lone lead byte
+        {"\xEF\xBC", "<EF><BC>"},                                        // a character cut short
+        {"\xC0\xAF", "<C0><AF>"},                                        // an overlong slash
+        {"\xE0\x82\xA9", "<E0><82><A9>"},                                 // an overlong copyright sign
+        {"\xED\xA0\x80", "<ED><A0><80>"},                                 // a surrogate
+        {"\xE9t\xE9", "<E9>t<E9>"},                                      // Latin-1, not UTF-8
+        {"\xC2\x9B" "2J", "<C2><9B>2J"},                                 // a C1 control
+        {"\xC2\xA0\xE2\x80\x8B\xEF\xBB\xBF", "<C2><A0><E2><80><8B><EF><BB><BF>"}, // unseen
+        {"\x1B[2J\x7F", "<1B>[2J<7F>"},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(escaped(text), shown);
+    }
+    // A long text is cut before a character, never inside one.
+    const std::string wide = std::string(shownBytes - 1, 'x') + "\xEF\xBC\x98" + "yyy";
+    EXPECT_EQ(shortened(wide, 0, wide.size()),
+              "\"" + std::string(shownBytes - 1, 'x') + "\"... (" + std::to_string(wide.size()) + " bytes in all)");
+}
+
 // A pipe named as the settings file would block an open for ever: it is refused before that.
 TEST_F(Check, RefusesAPipeAtOnce) {
     ASSERT_EQ(mkfifo("Plumewake.ini", 0600), 0);

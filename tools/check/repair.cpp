@@ -27,25 +27,10 @@ std::string place(std::size_t line, std::size_t column) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
-// Text as the player sees it: characters from U+0080 on as themselves, control bytes as <NN>.
-// A long text shows its first shownBytes, cut before a character's continuation bytes, and its length.
+// Text as the player typed it, as the report quotes the file; a long text shows its first
+// shownBytes, cut before a character's continuation bytes, and its length.
 std::string shown(const std::string& text) {
-    std::size_t cut = text.size();
-    if (cut > shownBytes) {
-        for (cut = shownBytes; cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; --cut) {
-        }
-    }
-    std::string out = "\"";
-    for (unsigned char c : text.substr(0, cut)) {
-        if (c < 0x20 || c == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "<%02X>", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"" + (cut < text.size() ? "... (" + std::to_string(text.size()) + " bytes in all)" : "");
+    return shortened(text, 0, text.size());
 }
 
 bool isDigit(char c) {
