@@ -21,6 +21,7 @@ struct Context {
     std::vector<KeptNumber> kept;
     std::vector<KeptNumber> unanswered; // marked numbers the player has not chosen for yet
     std::vector<MarkedNumbers> asked;
+    const std::string* text = nullptr; // the text repaired, as lines and columns count
 };
 
 std::string place(std::size_t line, std::size_t column) {
@@ -86,6 +87,35 @@ std::string halfWidth(const std::string& item, std::vector<std::size_t>* from = 
 bool digitAt(const std::string& text, std::size_t i) {
     const unsigned char third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
     return isDigit(text[i]) || (text.compare(i, 2, "\xEF\xBC") == 0 && third >= 0x90 && third <= 0x99);
+}
+
+// A curly quote, single or double, opening or closing, at i.
+bool curlyQuoteAt(const std::string& text, std::size_t i) {
+    const unsigned char third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+    return text.compare(i, 2, "\xE2\x80") == 0 && (third == 0x98 || third == 0x99 || third == 0x9C || third == 0x9D);
+}
+
+// A character that takes no room, at i, copied in from a web page or a chat or left where two
+// files were joined: zero-width space, non-joiner, joiner, word joiner, a byte-order mark. Its
+// length in bytes, 0 when there is none.
+std::size_t zeroWidthAt(const std::string& text, std::size_t i) {
+    for (const char* invisible : {"\xE2\x80\x8B", "\xE2\x80\x8C", "\xE2\x80\x8D", "\xE2\x81\xA0", "\xEF\xBB\xBF"}) {
+        if (text.compare(i, 3, invisible) == 0) {
+            return 3;
+        }
+    }
+    return 0;
+}
+
+// The text without its zero-width characters, which change no number's value.
+std::string withoutZeroWidth(const std::string& text) {
+    std::string seen;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t invisible = zeroWidthAt(text, i);
+        seen.append(text, i, invisible > 0 ? 0 : 1);
+        i += invisible > 0 ? invisible : 1;
+    }
+    return seen;
 }
 
 std::size_t firstDigit(const std::string& text, std::size_t from, std::size_t to) {
@@ -177,6 +207,11 @@ std::size_t keyLength(const std::string& item) {
     return sign + 1;
 }
 
+std::string lineAndColumn(const std::string& text, std::size_t position) {
+    const ReadingStop stop = stopAt(text, position);
+    return place(stop.line, stop.column);
+}
+
 // One number written the way the file wants it, or a refusal. [begin, end) is where the player
 // wrote it, for the record of what became of it.
 std::vector<std::string> fixNumber(const std::string& part, std::size_t begin, std::size_t end, const std::string& at,
@@ -212,13 +247,25 @@ std::vector<std::string> fixNumber(const std::string& part, std::size_t begin, s
     if (matchesNumber(part)) {
         return keep(rule, {part});
     }
-    context.refusal = at + shown(part) + " is not a number, and no repair applies to it.";
+    // Named at the character that stops the reading, as the check names it, where it stands as written.
+    std::size_t stop = 0;
+    while (stop < part.size() && (isDigit(part[stop]) || std::string("+-.eE").find(part[stop]) != std::string::npos)) {
+        ++stop;
+    }
+    const std::size_t position =
+        stop < part.size() && context.text->compare(begin, stop + 1, part, 0, stop + 1) == 0 ? begin + stop : begin;
+    const std::string named = namedCharacter(*context.text, position);
+    context.refusal = (position == begin ? at : lineAndColumn(*context.text, position)) +
+                      (named.empty() ? shown(part) + " is not a number, and no repair applies to it."
+                                     : named + " No repair applies to " + shown(part) + ".");
     return {};
 }
 
 // The numbers an item stands for, with the changes that made them; none for a word or a key.
-// begin is where the item lies in the text.
-std::vector<std::string> fixItem(const std::string& written, std::size_t begin, std::size_t column, Context& context) {
+// begin is where the written item lies in the text; seen maps each of item's characters, and its
+// end, to where it was written, zero-width characters having been taken out.
+std::vector<std::string> fixItem(const std::string& written, std::size_t begin, const std::vector<std::size_t>& seen,
+                                 std::size_t column, Context& context) {
     const std::string at = place(context.line, column);
     std::vector<std::size_t> from;
     std::string item = halfWidth(written, &from);
@@ -226,7 +273,17 @@ std::vector<std::string> fixItem(const std::string& written, std::size_t begin, 
         context.changes.push_back(at + "wrote the full-width " + shown(written) + " in half-width characters: " + item);
     }
     std::size_t lead = 0; // characters of the plain item taken off its front
-    if (item.size() >= 2 && (item[0] == '"' || item[0] == '\'') && item.back() == item[0]) {
+    const bool curly = item.size() >= 6 && (curlyQuoteAt(item, 0) || curlyQuoteAt(item, item.size() - 3)) &&
+                       (curlyQuoteAt(item, 0) || item[0] == '"' || item[0] == '\'') &&
+                       (curlyQuoteAt(item, item.size() - 3) || item.back() == '"' || item.back() == '\'');
+    if (curly) {
+        const std::size_t open = curlyQuoteAt(item, 0) ? 3 : 1;
+        const std::size_t close = curlyQuoteAt(item, item.size() - 3) ? 3 : 1;
+        item = item.substr(open, item.size() - open - close);
+        lead = open;
+        context.changes.push_back(at + "removed the curly quotes around " + shown(item) +
+                                  ", as a word processor types quotes");
+    } else if (item.size() >= 2 && (item[0] == '"' || item[0] == '\'') && item.back() == item[0]) {
         item = item.substr(1, item.size() - 2);
         lead = 1;
         context.changes.push_back(at + "removed the quotes around " + item);
@@ -244,40 +301,56 @@ std::vector<std::string> fixItem(const std::string& written, std::size_t begin, 
         context.changes.push_back(at + "removed the word " + shown(item));
         return {};
     }
-    // Each part with where it begins in the plain item.
-    std::vector<std::pair<std::string, std::size_t>> parts;
+    // Each part, with where it begins and ends in the plain item.
+    struct Part {
+        std::string text;
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<Part> parts;
     KeptNumber::Rule rule = KeptNumber::asWritten;
-    if (item.find(',') == std::string::npos) {
-        parts.emplace_back(item, lead);
+    const std::size_t separator = item.find_first_of(",;");
+    const bool dash = item.compare(0, 3, "\xE2\x80\x93") == 0 || item.compare(0, 3, "\xE2\x88\x92") == 0;
+    if (dash && item.size() > 3 && (isDigit(item[3]) || item[3] == '.') && separator == std::string::npos) {
+        parts.push_back({"-" + item.substr(3), lead, lead + item.size()});
+        context.changes.push_back(at + "wrote the " + (item[1] == '\x80' ? "en-dash" : "minus sign") + " of " +
+                                  shown(item) + " as a plain minus: " + parts.back().text);
+        rule = KeptNumber::dashedMinus;
+    } else if (separator == std::string::npos) {
+        parts.push_back({item, lead, lead + item.size()});
     } else {
         const std::size_t comma = item.find(',');
         const std::size_t sign = item[0] == '+' || item[0] == '-' ? 1 : 0;
-        const bool decimal = comma > sign && comma + 1 < item.size() && matchesWhole(item.substr(0, comma)) &&
-                             matchesWhole(item.substr(comma + 1)) && item[comma + 1] != '+' && item[comma + 1] != '-';
+        const bool decimal = item.find(';') == std::string::npos && comma > sign && comma + 1 < item.size() &&
+                             matchesWhole(item.substr(0, comma)) && matchesWhole(item.substr(comma + 1)) &&
+                             item[comma + 1] != '+' && item[comma + 1] != '-';
         if (decimal) {
             const std::string fixed = item.substr(0, comma) + "." + item.substr(comma + 1);
             context.changes.push_back(at + "wrote the decimal comma of " + item + " as a point: " + fixed);
-            parts.emplace_back(fixed, lead);
+            parts.push_back({fixed, lead, lead + item.size()});
             rule = KeptNumber::decimalComma;
         } else {
             std::string joined;
             for (std::size_t start = 0; start <= item.size();) {
-                std::size_t stop = item.find(',', start);
+                std::size_t stop = item.find_first_of(",;", start);
                 stop = stop == std::string::npos ? item.size() : stop;
                 if (stop > start) {
-                    parts.emplace_back(item.substr(start, stop - start), lead + start);
-                    joined += (joined.empty() ? "" : " ") + parts.back().first;
+                    parts.push_back({item.substr(start, stop - start), lead + start, lead + stop});
+                    joined += (joined.empty() ? "" : " ") + parts.back().text;
                 }
                 start = stop + 1;
             }
+            const bool commas = item.find(',') != std::string::npos;
+            const bool semicolons = item.find(';') != std::string::npos;
             context.changes.push_back(at + "wrote " + shown(item) + " as " + shown(joined) +
-                                      ": numbers are separated by spaces, not commas");
+                                      ": numbers are separated by spaces, not " +
+                                      (commas && semicolons ? "commas or semicolons" : commas ? "commas" : "semicolons"));
         }
     }
     std::vector<std::string> numbers;
-    for (const auto& [part, offset] : parts) {
-        for (const std::string& number :
-             fixNumber(part, begin + from[offset], begin + from[offset + part.size()], at, context, rule)) {
+    for (const Part& part : parts) {
+        for (const std::string& number : fixNumber(part.text, begin + seen[from[part.begin]], begin + seen[from[part.end]],
+                                                   at, context, rule)) {
             numbers.push_back(number);
         }
         if (!context.refusal.empty()) {
@@ -369,10 +442,6 @@ std::string withoutCtrlZ(const std::string& text, Context& context) {
     return kept;
 }
 
-std::string lineAndColumn(const std::string& text, std::size_t position) {
-    const ReadingStop stop = stopAt(text, position);
-    return place(stop.line, stop.column);
-}
 
 // A change as it would be made: a refused repair makes none.
 std::string wouldBe(const std::string& change) {
@@ -430,6 +499,30 @@ std::string markedNumbers(const std::string& text) {
         }
     }
     return numbers;
+}
+
+// A list's mark at a line's start: a bullet (-, *, •) or a number with a bracket or point (1), 1.).
+bool isListMark(const std::string& item) {
+    if (item == "-" || item == "*" || item == "\xE2\x80\xA2") {
+        return true;
+    }
+    std::size_t digits = 0;
+    while (digits < item.size() && isDigit(item[digits])) {
+        ++digits;
+    }
+    return digits > 0 && digits + 1 == item.size() && (item.back() == ')' || item.back() == '.');
+}
+
+// Whether the line from position on holds exactly one group: four numbers and nothing else.
+bool groupFollows(const std::string& line, std::size_t position) {
+    std::istringstream items(line.substr(position));
+    std::size_t count = 0;
+    for (std::string item; items >> item; ++count) {
+        if (!matchesNumber(halfWidth(withoutZeroWidth(item)))) {
+            return false;
+        }
+    }
+    return count == 4;
 }
 
 // The sentence that offers the choice for each marked text with numbers.
@@ -494,7 +587,7 @@ std::string lostNumber(const std::string& text, const std::vector<KeptNumber>& k
         if (digit != std::string::npos) {
             return lostAt(digit);
         }
-        const std::string written = halfWidth(text.substr(number.begin, number.end - number.begin));
+        const std::string written = halfWidth(withoutZeroWidth(text.substr(number.begin, number.end - number.begin)));
         const std::size_t sign = !written.empty() && (written[0] == '+' || written[0] == '-') ? 1 : 0;
         std::vector<std::string> value;
         switch (number.rule) {
@@ -593,9 +686,13 @@ Repair repairSettings(const std::string& bytes, const RepairChoices& choices) {
         return refused(context, text);
     }
 
+    context.text = &text;
     std::string repaired;
     std::vector<std::string> numbers;
     std::string firstAt;
+    std::size_t changesAtFirst = 0; // the changes before the first number's, the last of them its own
+    std::size_t listMarks = 0;      // removed, each before one group
+    std::string listMarkLeft;       // why the first list mark left in place stands in the way
     std::istringstream lines(text);
     std::size_t lineStart = 0; // where the line begins in text
     for (std::string line; std::getline(lines, line); ++context.line) {
@@ -628,9 +725,48 @@ Repair repairSettings(const std::string& bytes, const RepairChoices& choices) {
             while (end < line.size() && !isAsciiSpace(line[end]) && !oddSpaceAt(line, end)) {
                 ++end;
             }
-            std::string item = line.substr(i, end - i);
-            std::size_t itemBegin = lineStart + i;
+            // The item without its zero-width characters; seen maps each character left to where
+            // it was written in the line.
+            std::string item;
+            std::vector<std::size_t> seen;
+            for (std::size_t k = i; k < end;) {
+                if (const std::size_t invisible = zeroWidthAt(line, k)) {
+                    context.changes.push_back(place(context.line, k + 1) + "removed " +
+                                              (line.compare(k, 3, "\xEF\xBB\xBF") == 0
+                                                   ? "a byte-order mark in the middle of the file, three invisible bytes"
+                                                   : "an invisible zero-width character " + byteCodes(line.substr(k, 3))));
+                    k += invisible;
+                    continue;
+                }
+                seen.push_back(k - i);
+                item += line[k++];
+            }
+            seen.push_back(end - i);
+            const std::size_t itemBegin = lineStart + i;
+            const bool firstOnLine = !items;
             items = true;
+            if (item.empty()) {
+                removed = true;
+                i = end;
+                continue;
+            }
+            if (firstOnLine && !keepMarked && isListMark(item) && !groupFollows(line, end) && listMarkLeft.empty()) {
+                listMarkLeft = place(context.line, i + 1) + shown(item) + " starts the line as a list's mark, but the "
+                               "line does not then hold one group of four numbers, r, g, b, scale, so a repair cannot "
+                               "tell the mark from a number: write the line as one group, without the mark.";
+            }
+            if (firstOnLine && !keepMarked && isListMark(item) && groupFollows(line, end)) {
+                ++listMarks;
+                if (holdsDigit(item)) {
+                    context.kept.push_back({itemBegin, lineStart + end, KeptNumber::listMarker, {}});
+                }
+                context.changes.push_back(place(context.line, i + 1) + "removed the list mark " + shown(item) +
+                                          " at the start of the line");
+                removed = true;
+                spaces.clear();
+                i = end;
+                continue;
+            }
             const std::size_t mark = markLength(item);
             if (mark > 0 && !keepMarked) {
                 std::string rest = line.substr(i);
@@ -666,20 +802,21 @@ Repair repairSettings(const std::string& bytes, const RepairChoices& choices) {
                     ++label;
                 }
                 if (label > mark) {
-                    context.kept.push_back({itemBegin, itemBegin + label, KeptNumber::playersChoice, {}});
+                    context.kept.push_back({itemBegin + seen[0], itemBegin + seen[label], KeptNumber::playersChoice, {}});
                 }
                 label += label < item.size() && (item[label] == ':' || item[label] == ']' || item[label] == ')');
                 item.erase(0, label);
-                itemBegin += label;
+                seen.erase(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(label));
             }
             const std::vector<std::string> fixed = item.empty() ? std::vector<std::string>{}
-                                                                : fixItem(item, itemBegin, i + 1, context);
+                                                                : fixItem(item, itemBegin, seen, i + 1, context);
             if (!context.refusal.empty()) {
                 return refused(context, text);
             }
             for (std::size_t k = 0; k < fixed.size(); ++k) {
                 if (numbers.empty()) {
                     firstAt = place(context.line, i + 1);
+                    changesAtFirst = context.changes.size();
                 }
                 numbers.push_back(fixed[k]);
                 kept += (k > 0 ? " " : !kept.empty() || !removed ? spaces : "") + fixed[k];
@@ -700,6 +837,10 @@ Repair repairSettings(const std::string& bytes, const RepairChoices& choices) {
         context.refusal = "the file is empty: copy the sample's lines into it.";
         return refused(context, text);
     }
+    if (listMarks > 0 && !listMarkLeft.empty()) {
+        context.refusal = listMarkLeft;
+        return refused(context, text);
+    }
     const std::string lost = lostNumber(text, context.kept, repaired);
     if (!lost.empty()) {
         // When only the player's own choice stands in the way, the choice is offered; else the loss is named.
@@ -718,6 +859,23 @@ Repair repairSettings(const std::string& bytes, const RepairChoices& choices) {
     if (numbers.empty()) {
         context.refusal = "the file holds no number to keep.";
         return refused(context, text);
+    }
+    const std::size_t point = numbers[0].find('.');
+    if (point != std::string::npos && point > 0 && matchesWhole(numbers[0].substr(0, point)) &&
+        numbers[0].find_first_not_of('0', point + 1) == std::string::npos) {
+        // A whole control id written with a point: the reader would take 86 and then .0 as red.
+        const auto first = std::find_if(context.kept.begin(), context.kept.end(),
+                                        [](const KeptNumber& number) { return !number.numbers.empty(); });
+        if (first != context.kept.end() && first->rule == KeptNumber::asWritten) {
+            const std::string whole = numbers[0].substr(0, point);
+            const std::size_t at = nextNonSpace(repaired, 0);
+            repaired.replace(at, numbers[0].size(), whole);
+            context.changes.insert(context.changes.begin() + static_cast<std::ptrdiff_t>(changesAtFirst),
+                                   firstAt + "wrote the control id " + numbers[0] + " as the whole number " + whole);
+            first->rule = KeptNumber::wholeControl;
+            first->numbers = {whole};
+            numbers[0] = whole;
+        }
     }
     if (!matchesWhole(numbers[0])) {
         context.refusal = firstAt + "the control id " + numbers[0] + " is not a whole number: write it as one, such as 86.";
@@ -743,7 +901,7 @@ Repair repairSettings(const std::string& bytes, const RepairChoices& choices) {
         }
         std::replace_if(rest.begin(), rest.end(), isSpace, ' ');
         const ReadingStop from = stopAt(repaired, unused);
-        const std::string note = "The last " + std::to_string(left) + (left == 1 ? " number, " : " numbers, ") +
+        const std::string note = (left == 1 ? std::string("The last number, ") : "The last " + std::to_string(left) + " numbers, ") +
                                  shown(rest) + " from line " + std::to_string(from.line) + ", column " +
                                  std::to_string(from.column) + " on, " + (left == 1 ? "makes" : "make") +
                                  " no whole group, so the plug-in would drop " + (left == 1 ? "it." : "them.") +
