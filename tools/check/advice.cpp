@@ -402,6 +402,17 @@ std::vector<std::string> nearNames(const std::string& path) {
     return names;
 }
 
+std::vector<std::string> namesBeside(const std::string& path) {
+    std::vector<std::string> notes;
+    for (const std::string& name : nearNames(path)) {
+        // A backup the repair kept is where the player expects it; the others look like the file.
+        if (lowercase(name).find(".ini.bak") == std::string::npos) {
+            notes.push_back("Beside it lies \"" + escaped(name) + "\": the plug-in never reads it.");
+        }
+    }
+    return notes;
+}
+
 bool isThePlugInsName(const std::string& path) {
     return lowercase(std::filesystem::path(path).filename().string()) == "plumewake.ini";
 }

@@ -29,5 +29,9 @@ std::string noteOnLineCounts(const std::string& text);
 // Files beside a missing settings file whose names are near "Plumewake.ini", and what to do.
 std::vector<std::string> nearNames(const std::string& path);
 
+// For a settings file that is there: the files beside it with names near its own (Plumewake.ini.txt,
+// Plumewake (1).ini), each a line saying that the plug-in never reads it. Backups are left out.
+std::vector<std::string> namesBeside(const std::string& path);
+
 // Whether a file of this name is one the plug-in reads.
 bool isThePlugInsName(const std::string& path);

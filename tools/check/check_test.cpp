@@ -238,6 +238,21 @@ TEST_F(Check, NeverWritesTheFileNorTheLog) {
     EXPECT_FALSE(fs::exists("Plumewake.log"));
 }
 
+// Files beside Plumewake.ini that look like it are named, since the player may be editing one of
+// them; the backup a repair kept is not.
+TEST_F(Check, NamesTheLookalikesBesideTheFile) {
+    writeBytes("Plumewake.ini", "86\n255 0 0 1.5\n");
+    for (const char* name : {"Plumewake.ini.txt", "Plumewake (1).ini", "Plumewake.ini.bak", "other.ini"}) {
+        writeBytes(name, "86\n");
+    }
+    std::ostringstream report;
+    EXPECT_EQ(checkSettingsFile("Plumewake.ini", report).status, wholeFileUsed);
+    EXPECT_EQ(report.str().substr(0, report.str().find("\n\nPlumewake.log")),
+              "Plumewake.ini: the plug-in uses the whole file.\n"
+              "Beside it lies \"Plumewake (1).ini\": the plug-in never reads it.\n"
+              "Beside it lies \"Plumewake.ini.txt\": the plug-in never reads it.");
+}
+
 // One process checks many files, as the tests do: nothing from one file leaks into the next.
 TEST_F(Check, StartsEachFileFromTheLoadTimeState) {
     placeSettingsFile("86\n1 2 3 4\n", 11);
