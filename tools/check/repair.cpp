@@ -525,6 +525,48 @@ bool groupFollows(const std::string& line, std::size_t position) {
     return count == 4;
 }
 
+// The first line after the control id's whose numbers are not a whole number of groups, and the
+// group the plug-in would make from its first number, which does not read by lines; empty when
+// every line holds whole groups or that group is not complete.
+std::string shiftedGroup(const std::string& repaired) {
+    struct Item {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t line;
+    };
+    std::vector<Item> items;
+    std::size_t line = 1;
+    std::size_t counted = 0;
+    for (std::size_t at = nextNonSpace(repaired, 0); at < repaired.size(); at = nextNonSpace(repaired, at)) {
+        for (; counted < at; ++counted) {
+            line += repaired[counted] == '\n';
+        }
+        items.push_back({at, nextSpace(repaired, at), line});
+        at = items.back().end;
+    }
+    for (std::size_t first = 1; first < items.size();) {
+        std::size_t next = first;
+        while (next < items.size() && items[next].line == items[first].line) {
+            ++next;
+        }
+        const std::size_t count = next - first;
+        const std::size_t group = (first - 1) / 4;
+        if (count % 4 != 0 && 4 + 4 * group < items.size()) {
+            const auto number = [&](std::size_t k) {
+                const Item& item = items[1 + 4 * group + k];
+                return repaired.substr(item.begin, item.end - item.begin);
+            };
+            return "Line " + std::to_string(items[first].line) + " holds " + std::to_string(count) +
+                   (count == 1 ? " number" : " numbers") + ", not whole groups of four, and the plug-in does not "
+                   "read by lines: it would take " + shown(number(0) + " " + number(1) + " " + number(2) + " " +
+                   number(3)) + " as colour group " + std::to_string(group + 1) + ": red " + number(0) +
+                   ", green " + number(1) + ", blue " + number(2) + ", scale " + number(3) + ".";
+        }
+        first = next;
+    }
+    return {};
+}
+
 // The sentence that offers the choice for each marked text with numbers.
 std::string choiceOffered(const std::vector<MarkedNumbers>& asked) {
     std::string offer;
@@ -905,7 +947,7 @@ Repair repairSettings(const std::string& bytes, const RepairChoices& choices) {
                                  shown(rest) + " from line " + std::to_string(from.line) + ", column " +
                                  std::to_string(from.column) + " on, " + (left == 1 ? "makes" : "make") +
                                  " no whole group, so the plug-in would drop " + (left == 1 ? "it." : "them.") +
-                                 (noteOnLineCounts(repaired).empty() ? "" : " " + noteOnLineCounts(repaired));
+                                 (shiftedGroup(repaired).empty() ? "" : " " + shiftedGroup(repaired));
         context.refusal = std::string(context.changes.empty() ? "the file" : "repaired, the file would") +
                           (context.changes.empty() ? " holds " : " hold ") + std::to_string(numbers.size()) +
                           " numbers, but the plug-in would use only " + std::to_string(used) +
