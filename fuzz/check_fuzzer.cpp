@@ -102,14 +102,29 @@ void checkReport(const std::string& report, const CheckResult& result, const Rep
     }
 }
 
-// A repair writes a file the plug-in reads whole, holding every number it kept, or nothing and why.
-void checkRepair(const std::string& bytes) {
-    const Repair repair = repairSettings(bytes);
+// A repair writes a file the plug-in reads whole, holding every number the player wrote (or lost
+// only by a listed rule that keeps its value), or nothing and why; so does each answer to the
+// choice it offers.
+void checkRepair(const std::string& bytes, const RepairChoices& choices = {}) {
+    const Repair repair = repairSettings(bytes, choices);
     if (!repair.written) {
         if (repair.refusal.empty() || !repair.bytes.empty()) {
             fail("a repair that writes nothing without saying why", repair.refusal);
         }
+        if (choices.empty() && !repair.asked.empty()) {
+            for (bool keep : {true, false}) {
+                RepairChoices answers;
+                for (const MarkedNumbers& marked : repair.asked) {
+                    answers[marked.line] = keep;
+                }
+                checkRepair(bytes, answers);
+            }
+        }
         return;
+    }
+    const std::string lost = lostNumber(repair.text, repair.kept, repair.bytes);
+    if (!lost.empty()) {
+        fail("a repaired file without a number the player wrote", lost + "\n--- repaired ---\n" + repair.bytes);
     }
     const Trace trace = traceExtractions(repair.bytes);
     std::istringstream items(repair.bytes);

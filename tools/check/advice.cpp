@@ -111,9 +111,9 @@ std::string inWords(int count) {
     return amount + (count == 1 ? " number" : " numbers");
 }
 
-// In a file laid out one group per line, the first line (but the last) whose numbers are not a
-// whole number of groups: every group after it takes its numbers shifted. One pass, keeping only
-// the line before.
+} // namespace
+
+// One pass, keeping only the line before.
 std::string noteOnLineCounts(const std::string& text) {
     std::size_t lines = 0;     // that hold text
     bool fullLine = false;     // a line of exactly one group
@@ -168,6 +168,8 @@ std::string noteOnLineCounts(const std::string& text) {
     return lines >= 3 && fullLine ? note : std::string();
 }
 
+namespace {
+
 // "0x56 is a hexadecimal number: write 86." when the text at position continues a 0 into one.
 std::string hexadecimal(const std::string& text, const std::string& runOnFrom, std::size_t position) {
     if ((runOnFrom != "0" && runOnFrom != "-0" && runOnFrom != "+0") || position + 1 >= text.size() ||
@@ -187,8 +189,8 @@ std::string hexadecimal(const std::string& text, const std::string& runOnFrom, s
     return written + " is a hexadecimal number: write " + decimal + ".";
 }
 
-// A character that stops the reading, named as a player sees it, with its bytes beside the name;
-// empty when it is none of these.
+} // namespace
+
 std::string namedCharacter(const std::string& text, std::size_t position) {
     const unsigned char third = position + 2 < text.size() ? static_cast<unsigned char>(text[position + 2]) : 0;
     if (text[position] == '\0') {
@@ -197,27 +199,60 @@ std::string namedCharacter(const std::string& text, std::size_t position) {
     if (text.compare(position, 2, "\xEF\xBC") == 0 && third >= 0x8B && third <= 0x99 && third != 0x8F) {
         const std::string character = text.substr(position, 3);
         return std::string(third >= 0x90 ? "The full-width digit " : "The full-width character ") + character + " " +
-               escaped(character) + " (switch the keyboard to half-width): the plug-in reads only plain digits, "
+               byteCodes(character) + " (switch the keyboard to half-width): the plug-in reads only plain digits, "
                "signs and points.";
     }
     if (text.compare(position, 3, "\xE3\x80\x80") == 0) {
-        return "A full-width space " + escaped(text.substr(position, 3)) + " (switch the keyboard to half-width): "
+        return "A full-width space " + byteCodes(text.substr(position, 3)) + " (switch the keyboard to half-width): "
                "between numbers the plug-in takes only plain spaces, tabs and line breaks.";
     }
     const std::size_t nonBreaking = text.compare(position, 2, "\xC2\xA0") == 0 ? 2
                                     : static_cast<unsigned char>(text[position]) == 0xA0 ? 1
                                                                                           : 0;
     if (nonBreaking > 0) {
-        return "A non-breaking space " + escaped(text.substr(position, nonBreaking)) + ", often copied from a web "
+        return "A non-breaking space " + byteCodes(text.substr(position, nonBreaking)) + ", often copied from a web "
                "page: between numbers the plug-in takes only plain spaces, tabs and line breaks.";
     }
     if (text[position] == '"' || text[position] == '\'') {
         return "Quotes around a number: the file takes numbers without quotes, such as 255, not \"255\".";
     }
+    const std::string three = text.substr(position, 3);
+    if (three == "\xE2\x80\x98" || three == "\xE2\x80\x99" || three == "\xE2\x80\x9C" || three == "\xE2\x80\x9D") {
+        return "Curly quotes " + three + " " + byteCodes(three) + " around a number, as a word processor types "
+               "quotes: the file takes numbers without quotes, such as 255, not \"255\".";
+    }
+    if (three == "\xE2\x80\x93" || three == "\xE2\x88\x92") {
+        return std::string(three[1] == '\x80' ? "An en-dash " : "A minus sign ") + three + " " + byteCodes(three) +
+               ", as a word processor or a web page writes a minus: the plug-in takes only the plain minus sign "
+               "-, as in -10.";
+    }
+    if (three == "\xE2\x80\x8B" || three == "\xE2\x80\x8C" || three == "\xE2\x80\x8D" || three == "\xE2\x81\xA0") {
+        return "A zero-width space or joiner " + byteCodes(three) + ", an invisible character often copied from a web "
+               "page or a chat: the plug-in cannot read past it. Delete it (the cursor seems to stop there).";
+    }
+    if (three == "\xEF\xBB\xBF") {
+        return "A byte-order mark " + byteCodes(three) + " in the middle of the file, three invisible bytes left "
+               "where a file was pasted or joined: the plug-in cannot read past it. Delete it.";
+    }
+    const bool lineStart = position == 0 || text[position - 1] == '\n';
+    if (three == "\xE2\x80\xA2" ||
+        (lineStart && (text[position] == '-' || text[position] == '*') && position + 1 < text.size() &&
+         isSpace(text[position + 1]))) {
+        return "A list bullet " + (three == "\xE2\x80\xA2" ? three : text.substr(position, 1)) +
+               " at the start of a line, as a list copied from a document has: the file holds only numbers, "
+               "without list marks.";
+    }
+    if (text.compare(position, 2, "\xF0\x9F") == 0 && shownCharacterAt(text, position) == 4) {
+        return "An emoji " + text.substr(position, 4) + ": the file holds only numbers.";
+    }
+    if (text[position] == '%') {
+        return "A percent sign: colours are numbers from 0 to 255, not percentages: write 255 for 100%.";
+    }
+    if (text[position] == '/') {
+        return "A slash: write the numbers with spaces between them, such as 255 0 0, not 255/0/0.";
+    }
     return {};
 }
-
-} // namespace
 
 std::string whyNoNumber(const std::string& text, const Trace& trace) {
     const Extraction& failed = trace.numbers.back();
@@ -276,7 +311,7 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
         why = "The control id is outside the range -2147483648 to 2147483647.";
     } else if (failed.clamped) {
         why = "The number is too large: colours and scales must lie between about -3.4e38 and 3.4e38.";
-    } else if (failed.end > failed.begin) {
+    } else if (failed.end > failed.begin && namedCharacter(text, failed.begin).empty()) {
         why = "This is not a complete number.";
     } else if (first == ',') {
         why = "A comma: numbers are separated by spaces, tabs or line breaks only, never by commas.";
@@ -365,6 +400,17 @@ std::vector<std::string> nearNames(const std::string& path) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> namesBeside(const std::string& path) {
+    std::vector<std::string> notes;
+    for (const std::string& name : nearNames(path)) {
+        // A backup the repair kept is where the player expects it; the others look like the file.
+        if (lowercase(name).find(".ini.bak") == std::string::npos) {
+            notes.push_back("Beside it lies \"" + escaped(name) + "\": the plug-in never reads it.");
+        }
+    }
+    return notes;
 }
 
 bool isThePluginsName(const std::string& path) {

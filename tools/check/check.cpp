@@ -270,6 +270,9 @@ CheckResult report(const std::string& path, const LogLines& lines, const std::st
                 : nothingUsed ? "ignores the whole file."
                               : "ignores part of this file.")
             << "\n";
+        for (const std::string& note : namesBeside(path)) {
+            out << note << "\n";
+        }
     } else {
         out << escaped(path) << ": the plug-in reads only Plumewake.ini, never this file. Named so, it would "
             << (whole         ? "use the whole file."

@@ -238,6 +238,21 @@ TEST_F(Check, NeverWritesTheFileNorTheLog) {
     EXPECT_FALSE(fs::exists("Plumewake.log"));
 }
 
+// Files beside Plumewake.ini that look like it are named, since the player may be editing one of
+// them; the backup a repair kept is not.
+TEST_F(Check, NamesTheLookalikesBesideTheFile) {
+    writeBytes("Plumewake.ini", "86\n255 0 0 1.5\n");
+    for (const char* name : {"Plumewake.ini.txt", "Plumewake (1).ini", "Plumewake.ini.bak", "other.ini"}) {
+        writeBytes(name, "86\n");
+    }
+    std::ostringstream report;
+    EXPECT_EQ(checkSettingsFile("Plumewake.ini", report).status, wholeFileUsed);
+    EXPECT_EQ(report.str().substr(0, report.str().find("\n\nPlumewake.log")),
+              "Plumewake.ini: the plug-in uses the whole file.\n"
+              "Beside it lies \"Plumewake (1).ini\": the plug-in never reads it.\n"
+              "Beside it lies \"Plumewake.ini.txt\": the plug-in never reads it.");
+}
+
 // One process checks many files, as the tests do: nothing from one file leaks into the next.
 TEST_F(Check, StartsEachFileFromTheLoadTimeState) {
     placeSettingsFile("86\n1 2 3 4\n", 11);
@@ -289,6 +304,33 @@ TEST_F(Check, EscapesTheFileNameInEveryReport) {
         EXPECT_EQ(report.rfind(shown + headline, 0), 0u) << report;
         EXPECT_FALSE(holdsControlBytes(report)) << report;
     }
+}
+
+// The player's text as typed: UTF-8 characters as themselves, and as bytes whatever is not one
+// or would not show (a C1 control can drive a terminal as an escape does).
+TEST(Escaped, ShowsUtf8AsTypedAndTheRestAsBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xEF\xBC\x98\xEF\xBC\x96", "\xEF\xBC\x98\xEF\xBC\x96"},     // full-width 86
+        {"\xE2\x80\x93" "10", "\xE2\x80\x93" "10"},                      // en-dash
+        {"caf\xC3\xA9 \xF0\x9F\x94\xA5", "caf\xC3\xA9 \xF0\x9F\x94\xA5"},  // two and four bytes
+        {"\xE2" "10", "<E2>10"},                                          // a lone lead byte
+        {"\xEF\xBC", "<EF><BC>"},                                        // a character cut short
+        {"\xC0\xAF", "<C0><AF>"},                                        // an overlong slash
+        {"\xE0\x82\xA9", "<E0><82><A9>"},                                 // an overlong copyright sign
+        {"\xED\xA0\x80", "<ED><A0><80>"},                                 // a surrogate
+        {"\xE9t\xE9", "<E9>t<E9>"},                                      // Latin-1, not UTF-8
+        {"\xC2\x9B" "2J", "<C2><9B>2J"},                                 // a C1 control
+        {"\xC2\xA0\xE2\x80\x8B\xEF\xBB\xBF", "<C2><A0><E2><80><8B><EF><BB><BF>"}, // unseen
+        {"\x1B[2J\x7F", "<1B>[2J<7F>"},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(escaped(text), shown);
+    }
+    // A long text is cut before a character, never inside one.
+    const std::string wide = std::string(shownBytes - 1, 'x') + "\xEF\xBC\x98" + "yyy";
+    EXPECT_EQ(shortened(wide, 0, wide.size()),
+              "\"" + std::string(shownBytes - 1, 'x') + "\"... (" + std::to_string(wide.size()) + " bytes in all)");
 }
 
 // A pipe named as the settings file would block an open for ever: it is refused before that.

@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #ifdef _WIN32
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shellapi.h>
@@ -12,6 +16,64 @@
 #endif
 
 namespace {
+
+// The report's UTF-8 handed to a console as UTF-16: the C runtime would take each byte as a
+// character of its own code page, and show a player's "８６" as "ï¼ï¼".
+class ConsoleText : public std::streambuf {
+public:
+    explicit ConsoleText(HANDLE handle) : console(handle) { setp(buffer, buffer + sizeof buffer); }
+
+protected:
+    int overflow(int c) override {
+        sync();
+        if (c != traits_type::eof()) {
+            *pptr() = static_cast<char>(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    // Writes the whole characters; the start of one cut by the buffer's end waits for the rest.
+    int sync() override {
+        const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+        std::size_t whole = size;
+        std::size_t lead = size;
+        while (lead > 0 && size - lead < 4 && (static_cast<unsigned char>(buffer[lead - 1]) & 0xC0) == 0x80) {
+            --lead;
+        }
+        if (lead > 0) {
+            const unsigned char first = static_cast<unsigned char>(buffer[lead - 1]);
+            const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+            whole = size - (lead - 1) < length ? lead - 1 : size;
+        }
+        if (whole > 0) {
+            wchar_t wide[sizeof buffer];
+            const int units = MultiByteToWideChar(CP_UTF8, 0, buffer, static_cast<int>(whole), wide,
+                                                  static_cast<int>(sizeof buffer));
+            DWORD written = 0;
+            WriteConsoleW(console, wide, static_cast<DWORD>(units), &written, nullptr);
+        }
+        std::memmove(buffer, buffer + whole, size - whole);
+        setp(buffer, buffer + sizeof buffer);
+        pbump(static_cast<int>(size - whole));
+        return 0;
+    }
+
+private:
+    HANDLE console;
+    char buffer[4096];
+};
+
+// Points the stream at the console when the handle is one. The buffer is never freed: the
+// runtime flushes std::cout after every static object of this file is gone.
+void writeWide(std::ostream& stream, DWORD handle) {
+    const HANDLE console = GetStdHandle(handle);
+    DWORD mode = 0;
+    if (console != INVALID_HANDLE_VALUE && console != nullptr && GetConsoleMode(console, &mode)) {
+        stream.flush();
+        stream.rdbuf(new ConsoleText(console));
+    }
+}
 
 // Whether the console acts on the sequences instead of printing them: a reset written where the
 // cursor stands leaves it there. Wine's console takes the mode yet prints the sequences as text;
@@ -43,6 +105,8 @@ Console openConsole() {
         return console;
     }
     console.isConsole = true;
+    writeWide(std::cout, STD_OUTPUT_HANDLE);
+    writeWide(std::cerr, STD_ERROR_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO screen;
     if (GetConsoleScreenBufferInfo(out, &screen) && screen.srWindow.Right > screen.srWindow.Left) {
         console.width = static_cast<std::size_t>(screen.srWindow.Right - screen.srWindow.Left + 1);

@@ -178,15 +178,72 @@ bool sameAsThePlugin(const Trace& trace) {
     return trace.control == toggleControl && trace.groups == smokeColors.size() && trace.sameColors;
 }
 
+namespace {
+
+// The code point of the well-formed UTF-8 character at i and its length; length 0 when the bytes
+// there are not one (a lone continuation byte, an overlong form, a surrogate, a cut character).
+std::pair<std::uint32_t, std::size_t> utf8At(const std::string& text, std::size_t i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                                ? 4
+                                                                                             : 0;
+    if (length == 0 || i + length > text.size()) {
+        return {0, 0};
+    }
+    std::uint32_t point = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return {0, 0};
+        }
+        point = point << 6 | (next & 0x3F);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+        return {0, 0};
+    }
+    return {point, length};
+}
+
+// Characters that show as nothing or as a space, or that reorder the text around them: shown by
+// their bytes, so that a player sees that something is there.
+bool unseen(std::uint32_t point) {
+    return point < 0xA1 || point == 0xAD || point == 0x1680 || point == 0x180E || (point >= 0x2000 && point <= 0x200F) ||
+           (point >= 0x2028 && point <= 0x202F) || (point >= 0x205F && point <= 0x206F) || point == 0x3000 ||
+           point == 0xFEFF || (point >= 0xFFF9 && point <= 0xFFFB);
+}
+
+} // namespace
+
+std::size_t shownCharacterAt(const std::string& text, std::size_t i) {
+    const auto [point, length] = utf8At(text, i);
+    return length > 0 && !unseen(point) ? length : 0;
+}
+
+std::string byteCodes(const std::string& text) {
+    std::string codes;
+    for (unsigned char c : text) {
+        char escape[5];
+        std::snprintf(escape, sizeof escape, "<%02X>", c);
+        codes += escape;
+    }
+    return codes;
+}
+
 std::string escaped(const std::string& text) {
     std::string shown;
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t character = c >= 0x80 ? shownCharacterAt(text, i) : 0;
         if (c >= 0x20 && c < 0x7F) {
             shown += static_cast<char>(c);
+            ++i;
+        } else if (character > 0) {
+            shown.append(text, i, character);
+            i += character;
         } else {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "<%02X>", c);
-            shown += escape;
+            shown += byteCodes(text.substr(i, 1));
+            ++i;
         }
     }
     return shown;
@@ -211,7 +268,12 @@ std::pair<std::string, std::string> cutShort(const std::string& text, std::size_
     if (end - begin <= shownBytes) {
         return {escaped(text.substr(begin, end - begin)), ""};
     }
-    return {escaped(text.substr(begin, shownBytes)), "... (" + std::to_string(end - begin) + " bytes in all)"};
+    // Cut before a character's continuation bytes, so that no character shows half as bytes.
+    std::size_t cut = shownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[begin + cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return {escaped(text.substr(begin, cut)), "... (" + std::to_string(end - begin) + " bytes in all)"};
 }
 
 } // namespace

@@ -89,8 +89,14 @@ std::size_t nextSpace(const std::string& text, std::size_t position);
 std::size_t nextNonSpace(const std::string& text, std::size_t position);
 bool holdsText(const std::string& text);
 
-// Text from the file as printable ASCII, other bytes as <NN> in hexadecimal; in quotes.
+// Text from the file as the player typed it: printable ASCII and UTF-8 characters as themselves;
+// control bytes, bytes that are not UTF-8, and characters that show as nothing or as a space as
+// <NN> in hexadecimal, byte by byte; inQuotes in quotes.
 std::string escaped(const std::string& text);
+// The length of the UTF-8 character at i that escaped() shows as itself; 0 when it shows bytes.
+std::size_t shownCharacterAt(const std::string& text, std::size_t i);
+// Every byte as <NN>, to show a character's bytes beside its name.
+std::string byteCodes(const std::string& text);
 std::string inQuotes(const std::string& text);
 
 // The word at position: up to the next whitespace, at most 24 bytes.

@@ -28,6 +28,11 @@ void listChanges(const Repair& repair, std::ostream& text) {
     }
 }
 
+// How many changes are kept in words: as many as the report lists groups, unless --all.
+std::size_t listedChanges(const ReportForm& form) {
+    return form.all ? static_cast<std::size_t>(-1) : listedWithoutAll;
+}
+
 } // namespace
 
 PreparedRepair prepareRepair(const std::string& path, const ReportForm& form) {
@@ -46,13 +51,14 @@ PreparedRepair prepareRepair(const std::string& path, const ReportForm& form) {
         prepared.refusal = shown + ": not repaired, since " + prepared.file.link;
     }
     if (prepared.file.read) {
-        prepared.repair = repairSettings(prepared.file.bytes, form.all ? static_cast<std::size_t>(-1) : listedWithoutAll);
+        prepared.repair = repairSettings(prepared.file.bytes, {}, listedChanges(form));
     }
     return prepared;
 }
 
 bool repairWouldWrite(const PreparedRepair& prepared) {
-    return prepared.file.read && prepared.repair.written && prepared.repair.changeCount > 0;
+    const Repair& repair = prepared.repair;
+    return prepared.file.read && ((repair.written && repair.changeCount > 0) || !repair.asked.empty());
 }
 
 std::string backupName(const std::string& path) {
@@ -81,12 +87,28 @@ CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, 
 CheckResult repairPrepared(const PreparedRepair& prepared, const ReportForm& form, bool ask, std::istream& answers,
                            std::ostream& out, const StepSeam& seam) {
     const std::string& path = prepared.path;
-    const Repair& repair = prepared.repair;
     // Names are shown as the file's contents are: a name can carry terminal commands.
     const std::string shown = escaped(path);
+    Repair repair = prepared.repair;
+    if (ask && !repair.asked.empty()) {
+        RepairChoices choices;
+        for (const MarkedNumbers& marked : repair.asked) {
+            out << "\n" << wrapped(choiceQuestion(marked), form.width);
+            out.flush();
+            const int answer = choiceAnswer(answers);
+            if (answer < 0) {
+                out << "Nothing is written.\n";
+                return {partIgnored, {}};
+            }
+            choices[marked.line] = answer == 1;
+        }
+        out << "\n";
+        repair = repairSettings(prepared.file.bytes, choices, listedChanges(form));
+    }
+
     std::ostringstream text;
     if (!repair.written) {
-        text << shown << ": a repair would lose numbers you wrote, so nothing is written.\n";
+        text << shown << ": nothing is written.\n";
         listChanges(repair, text);
         text << repair.refusal << "\n";
         out << wrapped(text.str(), form.width);
@@ -119,7 +141,7 @@ CheckResult repairPrepared(const PreparedRepair& prepared, const ReportForm& for
         return {written.changed ? partIgnored : unreadable, {}};
     }
     out << wrapped("Wrote the repaired " + shown + "; the original is kept beside it as " + escaped(written.backup) +
-                       ".\n",
+                       ". " + undoAdvice(path, written.backup) + "\n",
                    form.width);
     return {repaired.status, {}};
 }

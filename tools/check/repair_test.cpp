@@ -53,13 +53,88 @@ TEST(Repair, HostileFilesStayLinearAndShort) {
     EXPECT_TRUE(many.written) << many.refusal;
     ASSERT_EQ(many.changes.size(), 100000u);
     EXPECT_EQ(many.changes.back(), "line 1, column 200001: removed a Ctrl-Z byte, which Windows takes as the end "
-                                   "of the file: the numbers after it are read now");
+                                   "of the file, so that the numbers after it are read");
 
     const Repair comment = repairSettings("86 1 2 3 4 ;" + std::string(1000000, 'x') + "\n");
     ASSERT_TRUE(comment.written) << comment.refusal;
     ASSERT_EQ(comment.changes.size(), 1u);
     EXPECT_EQ(comment.changes[0], "line 1, column 12: removed the comment \";" + std::string(shownBytes - 1, 'x') +
                                       "\"... (1000001 bytes in all)");
+}
+
+// The invariant on hand-made records: each way a number can be lost or changed is caught, and
+// the listed value-keeping rewrites pass.
+TEST(Repair, LostNumberCatchesEveryLoss) {
+    using K = KeptNumber;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<KeptNumber> kept;
+        std::string repaired;
+        std::string lost; // empty: every number kept
+    };
+    const Case cases[] = {
+        {"kept as written", "86 1.5", {{0, 2, K::asWritten, {"86"}}, {3, 6, K::asWritten, {"1.5"}}}, "86\n1.5", ""},
+        {"each listed rewrite", "0x56 #FF0000 1,5 86.0 \xE2\x80\x93" "10 \xEF\xBC\x98\xEF\xBC\x96",
+         {{0, 4, K::hexNumber, {"86"}},
+          {5, 12, K::hexColor, {"255", "0", "0"}},
+          {13, 16, K::decimalComma, {"1.5"}},
+          {17, 21, K::wholeControl, {"86"}},
+          {22, 27, K::dashedMinus, {"-10"}},
+          {28, 34, K::asWritten, {"86"}}},
+         "86 255 0 0 1.5 86 -10 86", ""},
+        {"a comment dropped", "86\n#1 255", {{0, 2, K::asWritten, {"86"}}}, "86\n",
+         "line 2, column 1: \"#1\" holds a number you wrote, and a repair would remove it."},
+        {"a digit after the last kept", "86 x7", {{0, 2, K::asWritten, {"86"}}}, "86",
+         "line 1, column 4: \"x7\" holds a number you wrote, and a repair would remove it."},
+        {"a value changed", "0x56", {{0, 4, K::hexNumber, {"56"}}}, "56",
+         "line 1, column 1: a repair would write \"0x56\" as \"56\", which is not the number you wrote."},
+        {"a rule that does not apply", "86.5", {{0, 4, K::wholeControl, {"86"}}}, "86",
+         "line 1, column 1: a repair would write \"86.5\" as \"86\", which is not the number you wrote."},
+        {"a word kept as a number", "red", {{0, 3, K::asWritten, {"red"}}}, "red",
+         "line 1, column 1: a repair would write \"red\" as \"red\", which is not the number you wrote."},
+        {"the repaired file out of order", "1 2", {{0, 1, K::asWritten, {"1"}}, {2, 3, K::asWritten, {"2"}}}, "2 1",
+         "the repaired file would not hold the numbers you wrote, in their order."},
+        {"a number added", "1", {{0, 1, K::asWritten, {"1"}}}, "1 0",
+         "the repaired file would not hold the numbers you wrote, in their order."},
+        {"a record out of order", "1", {{0, 1, K::asWritten, {"1"}}, {0, 1, K::asWritten, {"1"}}}, "1 1",
+         "line 1, column 1: the repair lost track of the numbers."},
+        {"the player's choice", "86 #1 255", {{0, 2, K::asWritten, {"86"}}, {3, 9, K::playersChoice, {}}}, "86", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(lostNumber(row.text, row.kept, row.repaired), row.lost);
+    }
+}
+
+// A marked line with numbers is the player's to decide: each answer is written as chosen, and
+// only the lines answered leave the doubt.
+TEST(Repair, MarkedNumbersAsThePlayerChooses) {
+    const std::string marked = "86\r\n#1 255 0 0 1.5\r\n#2 0 0 255 1.5\r\n";
+    struct Case {
+        std::string bytes;
+        RepairChoices choices;
+        std::string repaired; // empty: nothing written
+    };
+    const Case cases[] = {
+        {marked, {{2, true}, {3, true}}, "86\r\n255 0 0 1.5\r\n0 0 255 1.5\r\n"},
+        {marked, {{2, true}, {3, false}}, "86\r\n255 0 0 1.5\r\n"},
+        {marked, {{2, false}, {3, false}}, "86\r\n"},
+        {marked, {{2, true}}, ""},
+        {"86 // 255 0 0 1.5 // 0 0 255 1.5\r\n", {{1, true}}, "86 255 0 0 1.5 0 0 255 1.5\r\n"},
+        {"86\r\n255 0 0 1.5 ; Exhaust #2: 0 0 255 1.5\r\n", {{2, true}}, "86\r\n255 0 0 1.5 0 0 255 1.5\r\n"},
+        // Kept, a label whose digits are not its mark's own still holds a number: nothing is written.
+        {"86\r\n# colour2 255 0 0 1.5\r\n", {{2, true}}, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.bytes + " " + std::to_string(row.choices.size()));
+        const Repair repair = repairSettings(row.bytes, row.choices);
+        EXPECT_EQ(repair.bytes, row.repaired) << repair.refusal;
+        EXPECT_EQ(repair.written, !row.repaired.empty());
+        if (repair.written) {
+            EXPECT_EQ(lostNumber(repair.text, repair.kept, repair.bytes), "");
+        }
+    }
 }
 
 class RepairTable : public testing::TestWithParam<std::string> {};
@@ -146,7 +221,8 @@ TEST_F(RepairCommand, WritesTheRepairAndKeepsEveryBackup) {
               "one exhaust bone.\n"
               "\n"
               "Wrote the repaired Plumewake.ini; the original is kept beside it as\n"
-              "Plumewake.ini.bak.\n");
+              "Plumewake.ini.bak. To undo the repair, delete the repaired Plumewake.ini and\n"
+              "rename Plumewake.ini.bak to Plumewake.ini.\n");
     EXPECT_EQ(readBytes("Plumewake.ini"), fixed);
     EXPECT_EQ(readBytes("Plumewake.ini.bak"), broken);
 
@@ -154,7 +230,10 @@ TEST_F(RepairCommand, WritesTheRepairAndKeepsEveryBackup) {
     writeBytes("Plumewake.ini.bak2", "an older backup");
     const Repaired second = repairCommand({"/repair", "Plumewake.ini"});
     EXPECT_EQ(second.status, wholeFileUsed);
-    EXPECT_NE(second.out.find("kept beside it as\nPlumewake.ini.bak3.\n"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("kept beside it as\nPlumewake.ini.bak3. To undo the repair, delete the repaired Plumewake.ini and\n"
+                              "rename Plumewake.ini.bak3 to Plumewake.ini.\n"),
+              std::string::npos)
+        << second.out;
     EXPECT_EQ(readBytes("Plumewake.ini.bak"), broken);
     EXPECT_EQ(readBytes("Plumewake.ini.bak2"), "an older backup");
     EXPECT_EQ(readBytes("Plumewake.ini.bak3"), "; again\n" + fixed);
@@ -208,15 +287,52 @@ TEST_F(RepairCommand, OffersTheRepairAfterADoubleClick) {
     EXPECT_EQ(repairCommand({}, true, "y\n").out, repairCommand({}).out + "\nPress Enter to close this window.\n");
 }
 
+// Numbers marked as a note: --repair refuses and names the choice; the double-click asks it for
+// each line, then asks to write; no answer leaves the file as it is.
+TEST_F(RepairCommand, AsksTheChoiceForMarkedNumbers) {
+    const std::string marked = "86\r\n#1 255 0 0 1.5\r\n#2 0 0 255 1.5\r\n";
+    writeBytes("Plumewake.ini", marked);
+    const Repaired refused = repairCommand({"--repair"});
+    EXPECT_EQ(refused.status, partIgnored);
+    EXPECT_NE(refused.out.find("Choose: keep\n\"255 0 0 1.5\" on line 2 as colours, or drop line 2 as a note."),
+              std::string::npos)
+        << refused.out;
+    EXPECT_EQ(readBytes("Plumewake.ini"), marked);
+
+    struct Case {
+        const char* answers;
+        std::string written; // empty: the file is left as it is
+    };
+    const Case cases[] = {
+        {"k\nk\ny\n", "86\r\n255 0 0 1.5\r\n0 0 255 1.5\r\n"},
+        {"k\nd\ny\n", "86\r\n255 0 0 1.5\r\n"},
+        {"k\nk\n\n", ""},
+        {"k\n\n", ""},
+        {"", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.answers);
+        writeBytes("Plumewake.ini", marked);
+        fs::remove("Plumewake.ini.bak");
+        const Repaired asked = repairCommand({}, true, row.answers);
+        EXPECT_NE(asked.out.find("Line 2 holds numbers marked as a note. Type k and press Enter to keep"),
+                  std::string::npos)
+            << asked.out;
+        EXPECT_EQ(readBytes("Plumewake.ini"), row.written.empty() ? marked : row.written);
+        EXPECT_EQ(fs::exists("Plumewake.ini.bak"), !row.written.empty());
+    }
+}
+
 // Nothing is written when a repair would lose a number, when there is nothing to repair, or when
 // there is no file.
 TEST_F(RepairCommand, WritesNothingItCannotStandBy) {
     writeBytes("Plumewake.ini", "86\r\n255 0 1.5\r\n");
     const Repaired losing = repairCommand({"--repair"});
     EXPECT_EQ(losing.status, partIgnored);
-    EXPECT_EQ(losing.out, "Plumewake.ini: a repair would lose numbers you wrote, so nothing is written.\n"
-                          "after these repairs the file holds 4 numbers, but the plug-in would use only 1:\n"
-                          "the control id and 0 colour groups of four, r, g, b, scale.\n");
+    EXPECT_EQ(losing.out, "Plumewake.ini: nothing is written.\n"
+                          "the file holds 4 numbers, but the plug-in would use only 1: the control id and\n"
+                          "0 colour groups of four, r, g, b, scale. The last 3 numbers, \"255 0 1.5\" from\n"
+                          "line 2, column 1 on, make no whole group, so the plug-in would drop them.\n");
     EXPECT_EQ(readBytes("Plumewake.ini"), "86\r\n255 0 1.5\r\n");
 
     writeBytes("Plumewake.ini", fixed);

@@ -335,7 +335,7 @@ TEST_F(SafeWrite, ListsAHundredRepairsAndMakesNoTemporaryFiles) {
         << first.out;
     EXPECT_EQ(count(all.out, "- line "), 151u);
     // Only the listed ones are kept in words, so a file of millions of changes keeps a hundred.
-    const Repair capped = repairSettings(keys, listedWithoutAll);
+    const Repair capped = repairSettings(keys, {}, listedWithoutAll);
     EXPECT_EQ(capped.changes.size(), 100u);
     EXPECT_EQ(capped.changeCount, 151u);
     EXPECT_EQ(all.out.find("more repairs, not listed"), std::string::npos);

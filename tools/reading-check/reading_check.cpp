@@ -14,6 +14,7 @@
 #include "host/platform.h"
 #include "support-base/files.h"
 #include "test-support/settings_cases.h"
+#include "tools/check/repair.h"
 #include "tools/reading-check/settings_generator.h"
 
 namespace {
@@ -161,6 +162,7 @@ int compareDigests(std::uint64_t seed, std::size_t count, const char* name) {
     std::size_t ctrlZ = 0, crlf = 0, loneCr = 0, nul = 0, bom = 0;
     std::size_t colors = 0, noColors = 0, clamped = 0, subnormals = 0, huge = 0;
     std::size_t longNumbers = 0, longest = 0;
+    std::size_t repairsWritten = 0, repairsRefused = 0, repairsLost = 0;
     std::string windows;
     for (std::size_t i = 0; i < count; ++i) {
         std::string bytes = makeSettingsFile(random);
@@ -173,6 +175,18 @@ int compareDigests(std::uint64_t seed, std::size_t count, const char* name) {
         if (reading.values != libraryValues(text) && ++libraryDiffer <= 10) {
             std::printf("DIFFERS from the library's extraction, file %zu: %s\n  library: %s\n  native:  %s\n", i,
                         digestEscaped(bytes).c_str(), libraryValues(text).c_str(), reading.values.c_str());
+        }
+        // A repair writes only what keeps every number the player wrote: of the file, and of the
+        // file with its second line marked as a note, as players set colours aside.
+        const std::size_t second = bytes.find('\n');
+        for (const std::string& repaired : {bytes, bytes.substr(0, second + 1) + "# " + bytes.substr(second + 1)}) {
+            const Repair repair = repairSettings(repaired);
+            (repair.written ? repairsWritten : repairsRefused) += 1;
+            const std::string lost = repair.written ? lostNumber(repair.text, repair.kept, repair.bytes) : "";
+            if (!lost.empty() && ++repairsLost <= 10) {
+                std::printf("LOSES A NUMBER in the repair of file %zu: %s\n  %s\n", i,
+                            digestEscaped(repaired).c_str(), lost.c_str());
+            }
         }
         std::string native = digestLine(i, bytes, reading);
         if (!std::getline(digests, windows)) {
@@ -212,7 +226,9 @@ int compareDigests(std::uint64_t seed, std::size_t count, const char* name) {
                 "text mode changed the outcome of %zu\n", ctrlZ, crlf, loneCr, nul, bom, textModeChanged);
     std::printf("reading: %zu groups stored, %zu files without one, %zu control ids clamped, %zu subnormal and "
                 "%zu huge values (1e38 and above) stored\n", colors, noColors, clamped, subnormals, huge);
-    return differ == 0 && libraryDiffer == 0 ? 0 : 1;
+    std::printf("reading: repairs %zu written, %zu refused, %zu written that lose a number\n", repairsWritten,
+                repairsRefused, repairsLost);
+    return differ == 0 && libraryDiffer == 0 && repairsLost == 0 ? 0 : 1;
 }
 
 const char usage[] =
