@@ -17,8 +17,3 @@ std::string whyNoNumber(const std::string& text, const Trace& trace);
 // too many in a file laid out one group per line, colours written from 0 to 1. One line each.
 std::vector<std::string> notesOnTheNumbers(const std::string& text, const Trace& trace);
 
-// Files beside a missing settings file whose names are near "Plumewake.ini", and what to do.
-std::vector<std::string> nearNames(const std::string& path);
-
-// Whether a file of this name is one the plug-in reads.
-bool isThePlugInsName(const std::string& path);
