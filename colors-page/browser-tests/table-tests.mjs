@@ -152,8 +152,9 @@ async function testRepairs(browser) {
 
 // ---- A file of millions of groups ----
 
-// 50 MB of valid groups by chooser and by drop: the page goes on answering while the file is
-// read, then reports it with the first groups editable and the others summarised.
+// 50 MB of valid groups: the page goes on answering while the file is read, then reports it with
+// the first groups editable and the others summarised, and saves every group back. The drop's
+// way in is the open test's; here the size counts, with the times of the open and the save.
 async function testLarge(browser) {
     const { page, errors } = await openPage(browser);
     const groups = 3333334;
@@ -163,43 +164,34 @@ async function testLarge(browser) {
     const size = fs.statSync(file).size;
     check(size > 50e6, `the generated file holds ${size} bytes`);
 
-    const reported = async (how) => {
-        await page.waitForFunction((groups) => document.querySelector("#open-text") &&
-            document.querySelector("#open-text").textContent.includes(`with ${groups} colour groups`), groups,
-            { timeout: 240000 });
-        const pause = await longestPause(page);
-        check(pause < 3000, `${how}: the page never stops answering for long (longest pause ${Math.round(pause)} ms)`);
-        const report = await page.textContent("#open-text");
-        check(report.includes(`(and ${groups - 100} more, one for each colour group not listed below)`) &&
-            report.includes(`And ${groups - 100} more colour groups, not listed.`) && report.length < 20000,
-            `${how}: the report lists the first hundred groups and says how many more`, report.slice(0, 400));
-        check(await page.$$eval("#groups > li", (items) => items.length) === 16, `${how}: sixteen editable rows`);
-        const more = await page.textContent("#more-groups");
-        check(more.includes(`And ${groups - 16} more groups`), `${how}: the other groups summarised`, more);
-    };
-
     await watchPauses(page);
+    let started = performance.now();
     await page.setInputFiles("#open", file);
-    await reported("chooser");
+    await page.waitForFunction((groups) => document.querySelector("#open-text") &&
+        document.querySelector("#open-text").textContent.includes(`with ${groups} colour groups`), groups,
+        { timeout: 240000 });
+    const opened = (performance.now() - started) / 1000;
+    const pause = await longestPause(page);
+    check(pause < 3000, `the page never stops answering for long (longest pause ${Math.round(pause)} ms)`);
+    const report = await page.textContent("#open-text");
+    check(report.includes(`(and ${groups - 100} more, one for each colour group not listed below)`) &&
+        report.includes(`And ${groups - 100} more colour groups, not listed.`) && report.length < 20000,
+        "the report lists the first hundred groups and says how many more", report.slice(0, 400));
+    check(await page.$$eval("#groups > li", (items) => items.length) === 16, "sixteen editable rows");
+    const more = await page.textContent("#more-groups");
+    check(more.includes(`And ${groups - 16} more groups`), "the other groups summarised", more);
 
-    await page.reload();
-    await watchPauses(page);
-    const transfer = await page.evaluateHandle(({ groups, line }) => {
-        const data = new DataTransfer();
-        data.items.add(new File(["86\r\n" + line.repeat(groups)], "Plumewake.ini", { type: "text/plain" }));
-        return data;
-    }, { groups, line });
-    await page.dispatchEvent("#drop", "drop", { dataTransfer: transfer });
-    await reported("drop");
-
-    // Saved, it keeps every group.
+    // Saved, it is the very file opened: the page writes each number as the file did.
+    started = performance.now();
     const [download] = await Promise.all([page.waitForEvent("download", { timeout: 240000 }), page.click("#save")]);
     const saved = path.join(options.out, "large-saved.ini");
     await download.saveAs(saved);
-    const readBack = execFileSync(options["read-back"], [saved], { encoding: "utf8", maxBuffer: 1 << 30 });
-    check(readBack.startsWith("control 86\n") && readBack.split("\ngroup 437f0000 43000000 00000000 3fc00000").length - 1 === groups,
-        "the saved file keeps every group for the plug-in's reader");
+    const savedIn = (performance.now() - started) / 1000;
+    check(fs.readFileSync(saved).equals(fs.readFileSync(file)), "the saved file holds every group, byte for byte");
     check(errors.length === 0, "no error on the page", errors.join("\n"));
+    console.log(`opened ${size} bytes in ${opened.toFixed(2)} s, saved in ${savedIn.toFixed(2)} s`);
+    fs.rmSync(file);
+    fs.rmSync(saved);
 }
 
 export default { cases: testCases, repairs: testRepairs, large: testLarge };

@@ -17,7 +17,7 @@ async function checkBigRepair(page) {
     await page.waitForSelector("#repair-outcome", { timeout: 60000 });
     const pause = await longestPause(page);
     check(pause < 1000, `a repair of ${bytes.length} bytes: no pause of the page over 1 s (longest ${Math.round(pause)} ms)`);
-    check(progress.startsWith("Repairing Plumewake.ini"), "the repair says it is under way", progress);
+    check(progress.startsWith("Repairing Plumewake.ini"), "the repair says it is under way", progress.slice(0, 200));
     check((await page.textContent("#repair-text")).includes(`with ${groups} colour groups`),
         "the repaired file's report", (await page.textContent("#repair-text")).slice(0, 300));
 }
@@ -63,7 +63,7 @@ async function checkSeveralDropped(page) {
     await dropFiles(page, [["first.ini", Buffer.from("86\r\n1 2 3 4\r\n")], ["second.ini", Buffer.from("7\r\n")],
         ["third.ini", Buffer.from("8\r\n")]]);
     await page.waitForFunction(() => document.querySelector("#open-stop")?.textContent.startsWith("first.ini"));
-    const note = await page.textContent("#open-note");
+    const note = await page.evaluate(() => document.querySelector("#open-note")?.textContent ?? "");
     check(await page.isVisible("#open-note") && note.includes("3 files were given at once") && note.includes("the first: first.ini"),
         "several dropped files: the page says it reads only the first, by name", note);
     await dropFiles(page, [["Plumewake.ini", Buffer.from("86\r\n1 2 3 4\r\n")]]);

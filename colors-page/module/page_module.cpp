@@ -54,18 +54,22 @@ std::uint32_t bitsOf(float value) {
 
 // The bytes as Windows' text-mode stream, which the plug-in reads through, gives them: a Ctrl-Z
 // ends the file, and CR LF becomes LF.
-ReadSettings inTextMode(const std::string& bytes) {
+ReadSettings inTextMode(const char* bytes, std::size_t size) {
     ReadSettings read;
-    const std::size_t ctrlZ = bytes.find('\x1A');
-    const std::size_t end = ctrlZ == std::string::npos ? bytes.size() : ctrlZ;
-    read.text.reserve(end);
-    for (std::size_t i = 0; i < end; ++i) {
-        if (bytes[i] != '\r' || i + 1 >= end || bytes[i + 1] != '\n') {
-            read.text += bytes[i];
+    const char* const ctrlZ = static_cast<const char*>(std::memchr(bytes, '\x1A', size));
+    const char* const end = ctrlZ ? ctrlZ : bytes + size;
+    read.text.reserve(static_cast<std::size_t>(end - bytes));
+    for (const char* from = bytes; from < end;) {
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+        cr = cr ? cr : end;
+        read.text.append(from, cr);
+        if (cr < end && (cr + 1 == end || cr[1] != '\n')) {
+            read.text += '\r';
         }
+        from = cr + 1;
     }
-    if (ctrlZ != std::string::npos) {
-        read.afterCtrlZ = bytes.substr(ctrlZ + 1);
+    if (ctrlZ) {
+        read.afterCtrlZ.assign(ctrlZ + 1, bytes + size);
     }
     return read;
 }
@@ -107,7 +111,9 @@ PAGE_EXPORT(input) char* inputOf(std::uint32_t size) {
 PAGE_EXPORT(read) const std::uint32_t* readFile(std::uint32_t nameSize, std::uint32_t all) {
     startAnswer();
     const std::string name = input.substr(0, nameSize);
-    ReadSettings read = inTextMode(input.substr(nameSize));
+    ReadSettings read = inTextMode(input.data() + nameSize, input.size() - nameSize);
+    input.clear();
+    input.shrink_to_fit();
     ReportForm form;
     form.all = all != 0;
     TextBuffer buffer(read.text.data(), read.text.size());
