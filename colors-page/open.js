@@ -81,7 +81,9 @@
             try {
                 bytes = (await inWorker({ kind: "save", control: state.control.value, values }, "save")).bytes;
             } catch (error) {
-                status.textContent = `Not saved: ${reason(error)}.`;
+                if (!(error instanceof Cancelled)) { // else a later click is writing the file
+                    status.textContent = `Not saved: ${reason(error)}.`;
+                }
                 return;
             }
         }

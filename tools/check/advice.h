@@ -1,7 +1,6 @@
 // What the checker tells a player about a file: why reading stopped, and notes on what the
-// plug-in made of it that a player may not expect. Its twin is the report in
-// colors-page/report.js, held to the same words by the cases in tools/check/cases, which
-// check_test and the page's colors_page_cases both read.
+// plug-in made of it that a player may not expect. The colour page says the same, from this very
+// code built to WebAssembly.
 #pragma once
 
 #include <ostream>

@@ -7,8 +7,8 @@
 #include "tools/check/advice.h"
 #include "tools/check/reading.h"
 
-// Every rule here has its twin in colors-page/repair.js: the table in tools/check/repairs holds
-// both to the same bytes and the same words.
+// The colour page repairs with this very code, built to WebAssembly; the table in
+// tools/check/repairs holds both builds to the same bytes and the same words.
 namespace {
 
 struct Context {

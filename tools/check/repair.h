@@ -1,6 +1,6 @@
 // Turns what a player meant into a settings file that the plug-in reads whole: the marks, encodings,
 // comments, words and number spellings that stop its reading, each change listed for the player.
-// The colour page repairs by the same rules (colors-page/repair.js), and both run the table in
+// The colour page runs this repair too, in its WebAssembly build; both run the table in
 // tools/check/repairs.
 #pragma once
 
