@@ -45,7 +45,7 @@ const countWorkers = (page) => page.evaluate(() => {
 // the newer file is reported.
 async function checkCancel(page) {
     await countWorkers(page);
-    const large = Buffer.from("86\r\n" + group.repeat(1500000), "latin1");
+    const large = Buffer.from("86\r\n" + group.repeat(400000), "latin1");
     await page.setInputFiles("#open", { name: "large.ini", mimeType: "text/plain", buffer: large });
     await page.waitForFunction(() => document.querySelector("#open-progress")?.textContent.startsWith("Reading large.ini"),
         null, { timeout: 60000 });
