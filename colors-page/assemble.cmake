@@ -1,7 +1,8 @@
-# Writes OUT: page.html with the style sheet and the scripts of SOURCE put inline, one file that
-# needs nothing beside it. Its content-security policy allows exactly these inline blocks, by the
-# SHA-256 of each, so that nothing injected into the page can run or style it.
-foreach(part style.css numbers.js report.js repair.js page.js)
+# Writes OUT: page.html with the style sheet, the scripts of SOURCE and the WebAssembly MODULE (in
+# base64) put inline, one file that needs nothing beside it. Its content-security policy allows
+# exactly these inline blocks, by the SHA-256 of each, so that nothing injected into the page can
+# run or style it; compiling the module is the one thing it allows beyond them.
+foreach(part style.css module.js compose.js open.js)
     file(READ ${SOURCE}/${part} content)
     string(REPLACE "." "_" name ${part})
     set(${name} "${content}")
@@ -46,9 +47,12 @@ function(policy_hash text out)
     hex_to_base64(${digest} encoded)
     set(${out} "'sha256-${encoded}'" PARENT_SCOPE)
 endfunction()
+execute_process(COMMAND base64 -w 0 ${MODULE} OUTPUT_VARIABLE module_base64 COMMAND_ERROR_IS_FATAL ANY)
+string(STRIP "${module_base64}" module_base64)
+
 policy_hash("\n${style_css}\n" style_hash)
-policy_hash("\n${numbers_js}\n${report_js}\n" reader_hash)
-policy_hash("\n${repair_js}\n${page_js}\n" page_hash)
+policy_hash("\nconst plumewakeModule = \"${module_base64}\";\n${module_js}\n" reader_hash)
+policy_hash("\n${compose_js}\n${open_js}\n" page_hash)
 set(script_hashes "${reader_hash} ${page_hash}")
 
 configure_file(${SOURCE}/page.html ${OUT} @ONLY NEWLINE_STYLE UNIX)

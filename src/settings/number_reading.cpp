@@ -2,6 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#ifdef __wasm__
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#endif
 
 namespace {
 
@@ -96,10 +101,20 @@ protected:
                 power = power < -exponentBound ? -exponentBound : power > exponentBound ? exponentBound : power;
                 text += "0." + significant + (sticky ? "1" : "") + "e" + std::to_string(power);
             }
+#ifdef __wasm__
+            // The colour page's build runs on libc++, which fails a float that underflows where the
+            // plug-in's libstdc++ keeps its value; libstdc++'s rules, on the same short text.
+            value = std::strtof(text.c_str(), nullptr);
+            if (std::isinf(value)) {
+                value = std::copysign(FLT_MAX, value);
+                state |= std::ios_base::failbit;
+            }
+#else
             std::ios_base::iostate converted = std::ios_base::goodbit;
             ShortTextConverter converter;
             converter.get(text.data(), text.data() + text.size(), io, converted, value);
             state |= converted & std::ios_base::failbit;
+#endif
         }
         if (atEnd) {
             state |= std::ios_base::eofbit;

@@ -2,23 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <locale>
 #include <sstream>
-
 
 namespace {
 
 const std::locale& classic() {
     static const std::locale locale = std::locale::classic();
     return locale;
-}
-
-std::string lowercase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 // Two bytes per character, as editors save "Unicode": a mark FF FE or FE FF, or ASCII with a NUL
@@ -380,39 +371,4 @@ std::vector<std::string> notesOnTheNumbers(const std::string& text, const Trace&
                         "stand; the checker does not judge them.");
     }
     return notes;
-}
-
-std::vector<std::string> nearNames(const std::string& path) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        std::string squeezed = lowercase(name);
-        squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), ' '), squeezed.end());
-        const bool near = squeezed.rfind("plumewake", 0) == 0 && lowercase(name) != "plumewake.ini" &&
-                          (squeezed.find(".ini") != std::string::npos ||
-                           (squeezed.size() > 4 && squeezed.compare(squeezed.size() - 4, 4, ".txt") == 0));
-        if (near && !entry->is_directory(error)) {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<std::string> namesBeside(const std::string& path) {
-    std::vector<std::string> notes;
-    for (const std::string& name : nearNames(path)) {
-        // A backup the repair kept is where the player expects it; the others look like the file.
-        if (lowercase(name).find(".ini.bak") == std::string::npos) {
-            notes.push_back("Beside it lies \"" + escaped(name) + "\": the plug-in never reads it.");
-        }
-    }
-    return notes;
-}
-
-bool isThePluginsName(const std::string& path) {
-    return lowercase(std::filesystem::path(path).filename().string()) == "plumewake.ini";
 }

@@ -1,7 +1,6 @@
 // What the checker tells a player about a file: why reading stopped, and notes on what the
-// plug-in made of it that a player may not expect. Its twin is the report in
-// colors-page/report.js, held to the same words by the cases in tools/check/cases, which
-// check_test and the page's colors_page_cases both read.
+// plug-in made of it that a player may not expect. The colour page says the same, from this very
+// code built to WebAssembly.
 #pragma once
 
 #include <ostream>
@@ -25,13 +24,3 @@ std::vector<std::string> notesOnTheNumbers(const std::string& text, const Trace&
 // whole number of groups, and how every group after it takes its numbers shifted; empty when there
 // is none.
 std::string noteOnLineCounts(const std::string& text);
-
-// Files beside a missing settings file whose names are near "Plumewake.ini", and what to do.
-std::vector<std::string> nearNames(const std::string& path);
-
-// For a settings file that is there: the files beside it with names near its own (Plumewake.ini.txt,
-// Plumewake (1).ini), each a line saying that the plug-in never reads it. Backups are left out.
-std::vector<std::string> namesBeside(const std::string& path);
-
-// Whether a file of this name is one the plug-in reads.
-bool isThePluginsName(const std::string& path);

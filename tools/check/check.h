@@ -1,7 +1,6 @@
 // plumewake-check: reads a settings file as the plug-in does and explains the outcome in plain
-// words, since the plug-in itself says nothing about a file it could not use. The colour page's
-// read() in colors-page/report.js writes the same report; the cases in tools/check/cases, which
-// check_test and the page's colors_page_cases both read, hold the two together.
+// words, since the plug-in itself says nothing about a file it could not use. The colour page runs
+// this very report, built to WebAssembly, on the files a player opens there.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +49,9 @@ CheckResult checkSettingsFile(const std::string& path, std::ostream& out, const 
 // The same report on a file's stored bytes held in memory, as if they were read at path.
 CheckResult checkSettingsText(const std::string& path, const std::string& bytes, std::ostream& out,
                               const ReportForm& form = {});
+
+// Marks a line that wrapped() leaves whole: the log's lines are shown exactly as written.
+constexpr char keepWhole = '\x01';
 
 // Text wrapped at spaces to lines of at most width - 1 characters; a line that begins with spaces
 // goes on under its own indent and two more. A line marked with a leading \x01 (the log's) stays

@@ -4,6 +4,7 @@
 
 #include "tools/check/check.h"
 #include "tools/check/repair.h"
+#include "tools/check/repair_file.h"
 
 namespace {
 

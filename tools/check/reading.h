@@ -1,6 +1,5 @@
 // The plug-in's reading of a settings file, traced: where each number lies and where it stopped.
-// Its twin is colors-page/numbers.js; the cases in tools/check/cases, which check_test and the
-// page's colors_page_cases both read, hold the two together.
+// The colour page traces with this very code, built to WebAssembly.
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <istream>
 #include <sstream>
 
@@ -10,8 +9,8 @@
 #include "tools/check/advice.h"
 #include "tools/check/reading.h"
 
-// Every rule here has its twin in colors-page/repair.js: the table in tools/check/repairs holds
-// both to the same bytes and the same words.
+// The colour page repairs with this very code, built to WebAssembly; the table in
+// tools/check/repairs holds both builds to the same bytes and the same words.
 namespace {
 
 // The changes counted, the first `kept` of them in words: a file of millions keeps no more than
@@ -628,12 +627,6 @@ int choiceAnswer(std::istream& answers) {
         answer.pop_back();
     }
     return answer == "k" || answer == "K" ? 1 : answer == "d" || answer == "D" ? 0 : -1;
-}
-
-std::string undoAdvice(const std::string& path, const std::string& backup) {
-    const std::string name = std::filesystem::path(path).filename().string();
-    return "To undo the repair, delete the repaired " + escaped(name) + " and rename " +
-           escaped(std::filesystem::path(backup).filename().string()) + " to " + escaped(name) + ".";
 }
 
 std::string lostNumber(const std::string& text, const std::vector<KeptNumber>& kept, const std::string& repaired) {

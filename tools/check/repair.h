@@ -1,10 +1,11 @@
 // Turns what a player meant into a settings file that the plug-in reads whole: the marks, encodings,
 // comments, words and number spellings that stop its reading, each change listed for the player.
-// The colour page repairs by the same rules (colors-page/repair.js), and both run the table in
+// The colour page runs this repair too, in its WebAssembly build; both run the table in
 // tools/check/repairs.
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,42 +63,7 @@ Repair repairSettings(const std::string& bytes, const RepairChoices& choices = {
 // lost or changed, "line L, column C: ..." in the player's words.
 std::string lostNumber(const std::string& text, const std::vector<KeptNumber>& kept, const std::string& repaired);
 
-#include <iosfwd>
-
-#include "tools/check/check.h"
-#include "tools/check/safe_write.h"
-
-// A file read once for a repair and the repair made from it, before anything is shown or asked.
-struct PreparedRepair {
-    std::string path;
-    ReadForRewrite file;
-    Repair repair;
-    std::string refusal; // why the file is not rewritten however it repairs: another name, a link
-};
-
-// The changes in words are kept as the report lists them: the first hundred unless form.all.
-PreparedRepair prepareRepair(const std::string& path, const ReportForm& form);
-
-// Whether the repair would change the file and keep every number: what a check started by a
-// double-click offers, since a player there cannot add --repair.
-bool repairWouldWrite(const PreparedRepair& prepared);
-
-// plumewake-check --repair: shows the repairs and the repaired
-// file as the plug-in reads it, asks when ask is set (a window of its own, where a player may not
-// have meant to write), then writes the repaired file at path and keeps the original beside it
-// under a name not yet taken. The seam is the tests' way to fail or stop the writing at a step.
-CheckResult repairSettingsFile(const std::string& path, const ReportForm& form, bool ask, std::istream& answers,
-                               std::ostream& out, const StepSeam& seam = {});
-CheckResult repairPrepared(const PreparedRepair& prepared, const ReportForm& form, bool ask, std::istream& answers,
-                           std::ostream& out, const StepSeam& seam = {});
-
 // The question that asks the player about one marked text with numbers, and the answer to it
 // read from a line: 1 keep as colours, 0 drop as a note, -1 leave the file as it is.
 std::string choiceQuestion(const MarkedNumbers& marked);
 int choiceAnswer(std::istream& answers);
-
-// How to go back to the original once the repaired file is written.
-std::string undoAdvice(const std::string& path, const std::string& backup);
-
-// The name the original is kept under: path.bak, else path.bak2, path.bak3... the first not taken.
-std::string backupName(const std::string& path);

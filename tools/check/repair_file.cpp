@@ -1,10 +1,13 @@
+#include "tools/check/repair_file.h"
+
+#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <sstream>
 
 #include "tools/check/advice.h"
+#include "tools/check/names.h"
 #include "tools/check/reading.h"
-#include "tools/check/repair.h"
 
 namespace {
 
@@ -144,4 +147,10 @@ CheckResult repairPrepared(const PreparedRepair& prepared, const ReportForm& for
                        ". " + undoAdvice(path, written.backup) + "\n",
                    form.width);
     return {repaired.status, {}};
+}
+
+std::string undoAdvice(const std::string& path, const std::string& backup) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    return "To undo the repair, delete the repaired " + escaped(name) + " and rename " +
+           escaped(std::filesystem::path(backup).filename().string()) + " to " + escaped(name) + ".";
 }

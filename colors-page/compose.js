@@ -1,8 +1,8 @@
-// The composer, the preview, saving and opening. The state is the control id and the groups,
-// each number kept as the text typed and the 32-bit value the plug-in would read from it.
+// The composer and the preview. The state is the control id and the groups, each number kept as
+// the text typed and the 32-bit value the plug-in would read from it; open.js saves and opens.
 "use strict";
 
-(() => {
+const plumewakePage = (() => {
     const $ = (id) => document.getElementById(id);
     const SVG = "http://www.w3.org/2000/svg";
     const CHANNELS = ["Red", "Green", "Blue"];
@@ -26,7 +26,7 @@
     function makeGroup(values) {
         return {
             id: nextId++,
-            numbers: values.map((v) => ({ text: plumewake.shortestText(v), value: Math.fround(v) })),
+            numbers: values.map((v) => ({ text: plumewake.plainText(v), value: Math.fround(v) })),
         };
     }
 
@@ -99,7 +99,7 @@
         });
         slider.addEventListener("input", () => {
             const v = Math.fround(Number(slider.value));
-            group.numbers[3] = { text: plumewake.shortestText(v), value: v };
+            group.numbers[3] = { text: plumewake.plainText(v), value: v };
             $(id("n3")).value = group.numbers[3].text;
             showErrors(group);
             update();
@@ -174,7 +174,7 @@
     function settle(group, slot, input) {
         const number = group.numbers[slot];
         if (!number.invalid) {
-            number.text = plumewake.shortestText(number.value);
+            number.text = plumewake.plainText(number.value);
             input.value = number.text;
         }
     }
@@ -318,52 +318,7 @@
         $("log").textContent = lines.join("\n");
     }
 
-    // ---- Saving ----
-
-    $("save").addEventListener("click", async () => {
-        const status = $("save-status");
-        const invalid = document.querySelector('main input[aria-invalid="true"]');
-        if (invalid) {
-            status.textContent = "Not saved: a field holds text the plug-in cannot read. Correct it first.";
-            invalid.focus();
-            return;
-        }
-        let bytes;
-        if (state.rest.length === 0) {
-            // Digits, signs, points, spaces and line ends only: the same bytes in any encoding.
-            bytes = new TextEncoder().encode(plumewake.settingsText(state.control.value, state.groups.map(valuesOf)));
-        } else {
-            const values = new Float32Array(4 * groupTotal());
-            state.groups.forEach((group, i) => values.set(valuesOf(group), 4 * i));
-            values.set(state.rest, 4 * state.groups.length);
-            status.textContent = `Writing Plumewake.ini: ${groupTotal()} groups.`;
-            try {
-                bytes = (await inWorker({ kind: "save", control: state.control.value, values })).bytes;
-            } catch (error) {
-                status.textContent = `Not saved: ${error && error.message ? error.message : error}.`;
-                return;
-            }
-        }
-        const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-        const link = element("a", { href: url, download: "Plumewake.ini" });
-        document.body.append(link);
-        link.click();
-        link.remove();
-        setTimeout(() => URL.revokeObjectURL(url), 10000);
-        status.textContent = "Saved Plumewake.ini: put it beside Plumewake.asi in the game's folder.";
-    });
-
-    // ---- Opening ----
-
-    // What the plug-in makes of the file: its name's headline, where reading stopped, then the
-    // checker's whole report.
-    function stopLine(result) {
-        if (result.stop && result.stop.at === "text") {
-            return `Reading stops at line ${result.stop.line}, column ${result.stop.column}: ${result.stop.why}`;
-        }
-        return result.stop ? `Reading stops at the end of the file: ${result.stop.why}` : "";
-    }
-
+    // The fields filled from a file the plug-in reads whole: the first groups editable, the rest kept.
     function putInFields(result) {
         state.control = { text: String(result.control), value: result.control };
         controlInput.value = state.control.text;
@@ -375,194 +330,10 @@
         renderGroups();
     }
 
-    const latin1 = plumewakeNumbers.latin1;
-
-    // The repairs as a list, an item at a time: a file can need more of them than a call's
-    // arguments hold.
-    function changeList(changes) {
-        const list = element("ul", { id: "repair-changes" });
-        for (const change of changes) {
-            list.append(element("li", {}, change));
-        }
-        return list;
+    function start() {
+        state.groups = [makeGroup([255, 0, 0, 1.5]), makeGroup([0, 0, 255, 1.5])];
+        renderGroups();
     }
 
-    // A file the plug-in reads only in part never replaces the settings above: that would lose
-    // what the player wrote. Repair keeps every number, or says why it cannot.
-    function showOpened(name, bytes, result) {
-        const whole = result.stop === null;
-        const parts = [element("p", { class: whole ? "" : "stop", id: "open-stop" },
-            `${name}: ${result.headline}${whole ? "" : " " + stopLine(result)}`)];
-        parts.push(element("pre", { class: "report", id: "open-text" }, result.report));
-        if (whole) {
-            putInFields(result);
-            parts.push(element("p", { id: "open-kept" },
-                "The settings above are now this file's, every number of it; saving writes them back cleanly."));
-        } else {
-            const groups = result.groupCount;
-            parts.push(element("p", { id: "open-kept" },
-                `Your settings above are unchanged: of this file the plug-in would keep only control ${result.control} ` +
-                `and ${groups === 0 ? "no" : groups} colour group${groups === 1 || groups === 0 ? "" : "s"}, and the rest ` +
-                "would be lost. Repair turns what you wrote into a file the plug-in reads whole, and shows each change first."));
-            const button = element("button", { type: "button", id: "repair" }, "Repair");
-            button.addEventListener("click", () => repairOpened(bytes));
-            parts.push(button, element("div", { id: "repair-report", role: "status", "aria-live": "polite" }));
-        }
-        $("open-report").replaceChildren(...parts);
-    }
-
-    function repairOpened(bytes) {
-        const repair = plumewakeRepair.repair(latin1(bytes));
-        const parts = [];
-        if (repair.changes.length > 0) {
-            parts.push(element("p", {}, "The repairs, in the file's order:"),
-                changeList(repair.changes));
-        }
-        if (!repair.written) {
-            parts.push(element("p", { class: "stop", id: "repair-outcome" },
-                `Nothing can be repaired without losing a number you wrote: ${repair.refusal} Correct the file by ` +
-                "hand and open it again; your settings above are unchanged."));
-        } else {
-            const result = repair.read;
-            putInFields(result);
-            parts.push(element("p", { id: "repair-outcome" },
-                "The repaired settings are above, with the preview and the log lines; Save writes them. " +
-                "The repaired file, as the plug-in will read it:"),
-            element("pre", { class: "report", id: "repair-text" }, result.report));
-        }
-        $("repair-report").replaceChildren(...parts);
-    }
-
-    function showProgress(text) {
-        $("open-report").replaceChildren(element("p", { id: "open-progress" }, text));
-    }
-
-    function showFailure(text) {
-        $("open-report").replaceChildren(element("p", { class: "stop", id: "open-stop" }, text));
-    }
-
-    const megabytes = (bytes) => (bytes / 1e6).toFixed(1) + " MB";
-
-    // The file's bytes, a piece at a time, with the share loaded shown.
-    async function loadBytes(file) {
-        if (!file.stream) {
-            return new Uint8Array(await file.arrayBuffer());
-        }
-        const bytes = new Uint8Array(file.size);
-        const pieces = file.stream().getReader();
-        let loaded = 0;
-        let shownAt = 0;
-        for (let piece = await pieces.read(); !piece.done; piece = await pieces.read()) {
-            bytes.set(piece.value.subarray(0, Math.max(0, bytes.length - loaded)), loaded);
-            loaded += piece.value.length;
-            if (loaded - shownAt > 4e6) {
-                shownAt = loaded;
-                showProgress(`Loading ${file.name}: ${megabytes(loaded)} of ${megabytes(file.size)}`);
-            }
-        }
-        return bytes.subarray(0, Math.min(loaded, bytes.length));
-    }
-
-    // The reader in a worker made from the page's own reader script, so that a large file never
-    // holds up the page; on the page itself where a worker cannot be made.
-    const workerGlue = "\nonmessage = (event) => {\n" +
-        "    const asked = event.data;\n" +
-        "    if (asked.kind === 'save') {\n" +
-        "        const text = plumewake.settingsText(asked.control, plumewake.groupsOf(asked.values));\n" +
-        "        const bytes = new TextEncoder().encode(text);\n" +
-        "        postMessage({ bytes }, [bytes.buffer]);\n" +
-        "        return;\n" +
-        "    }\n" +
-        "    const read = plumewake.read(asked.bytes, asked.name);\n" +
-        "    postMessage({ control: read.control, values: read.values, groupCount: read.groupCount, stop: read.stop,\n" +
-        "                  log: read.log, logMore: read.logMore, headline: read.headline, report: read.report },\n" +
-        "                [read.values.buffer]);\n" +
-        "};\n";
-    function onThePage(asked) {
-        if (asked.kind === "save") {
-            return { bytes: new TextEncoder().encode(plumewake.settingsText(asked.control, plumewake.groupsOf(asked.values))) };
-        }
-        return plumewake.read(asked.bytes, asked.name);
-    }
-    function inWorker(asked) {
-        let worker;
-        let url;
-        try {
-            url = URL.createObjectURL(new Blob([$("reader-script").textContent + workerGlue], { type: "text/javascript" }));
-            worker = new Worker(url);
-        } catch (error) {
-            return Promise.resolve().then(() => onThePage(asked));
-        }
-        return new Promise((resolve, reject) => {
-            const done = () => {
-                worker.terminate();
-                URL.revokeObjectURL(url);
-            };
-            worker.onmessage = (event) => {
-                done();
-                resolve(event.data);
-            };
-            worker.onerror = (event) => {
-                event.preventDefault();
-                done();
-                reject(new Error(event.message || "the reader stopped"));
-            };
-            worker.postMessage(asked);
-        });
-    }
-
-    let opening = 0; // the latest file opened: an earlier one still being read is dropped
-
-    async function openFile(file) {
-        const ticket = ++opening;
-        try {
-            showProgress(`Loading ${file.name} (${megabytes(file.size)})`);
-            const bytes = await loadBytes(file);
-            const kind = plumewake.notText(bytes);
-            if (kind !== "") {
-                showFailure(`${file.name} is not a text file but ${kind}, so it is no settings file: nothing was ` +
-                    "changed. Plumewake.ini is plain text, such as the file this page saves.");
-                return;
-            }
-            showProgress(`Reading ${file.name} as the plug-in does (${megabytes(bytes.length)})`);
-            const result = await inWorker({ kind: "read", bytes, name: file.name });
-            if (ticket !== opening) {
-                return;
-            }
-            showOpened(file.name, bytes, result);
-        } catch (error) {
-            if (ticket === opening) {
-                showFailure(`${file.name} could not be opened: ${error && error.message ? error.message : error}. ` +
-                    "Nothing was changed.");
-            }
-        }
-    }
-
-    $("open").addEventListener("change", (event) => {
-        const file = event.target.files[0];
-        if (file) {
-            openFile(file);
-        }
-    });
-    const drop = $("drop");
-    document.addEventListener("dragover", (event) => {
-        event.preventDefault();
-        drop.classList.add("over");
-    });
-    document.addEventListener("dragleave", (event) => {
-        if (!event.relatedTarget) {
-            drop.classList.remove("over");
-        }
-    });
-    document.addEventListener("drop", (event) => {
-        event.preventDefault();
-        drop.classList.remove("over");
-        const file = event.dataTransfer && event.dataTransfer.files[0];
-        if (file) {
-            openFile(file);
-        }
-    });
-
-    state.groups = [makeGroup([255, 0, 0, 1.5]), makeGroup([0, 0, 255, 1.5])];
-    renderGroups();
+    return { $, element, state, groupTotal, valuesOf, putInFields, start };
 })();
