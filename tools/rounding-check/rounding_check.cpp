@@ -1,4 +1,5 @@
-// The settings locale's float extraction against glibc's strtof on generated texts: the hard
+// The settings locale's float extraction against the C runtime's strtof on generated texts (glibc's
+// natively, MinGW's in the Windows build, which the plug-in's reading went through before): the hard
 // cases of rounding to a float (midpoints between two floats, texts a hair above or below one with
 // a long tail of digits, subnormals, the limits of the range and their midpoints, powers of two and
 // ten) and plain random digits, each written in one of the many ways the grammar allows.
@@ -214,13 +215,13 @@ struct Outcome {
     bool failed;
 };
 
-// What the plug-in reads: glibc's float, with the largest finite one of the sign and a failure for
-// a number beyond the range.
-Outcome glibcReading(const std::string& text) {
+// What the plug-in reads: the runtime's float, with the largest finite one of the sign and a
+// failure for a number beyond the range.
+Outcome runtimeReading(const std::string& text) {
     char* end = nullptr;
     float value = std::strtof(text.c_str(), &end);
     if (end != text.c_str() + text.size()) {
-        std::printf("rounding_check: glibc stops early in %s\n", text.c_str());
+        std::printf("rounding_check: the runtime stops early in %s\n", text.c_str());
         std::exit(1);
     }
     bool failed = std::isinf(value);
@@ -232,10 +233,25 @@ Outcome glibcReading(const std::string& text) {
     return outcome;
 }
 
+// MinGW's strtof reads an exact tie among the subnormals that rounds up to a power of two, such as
+// 3/2 of the least subnormal, as the least normal float; the plug-in reads it to even, as glibc does.
+bool runtimeTieFault(const Outcome& read, const Outcome& runtime) {
+#ifdef _WIN32
+    const std::uint32_t magnitude = read.bits & 0x7FFFFFFFu;
+    return (runtime.bits & 0x7FFFFFFFu) == 0x00800000u && magnitude < 0x00800000u && magnitude != 0 &&
+           (magnitude & (magnitude - 1)) == 0 && (runtime.bits ^ read.bits) >> 31 == 0;
+#else
+    (void)read;
+    (void)runtime;
+    return false;
+#endif
+}
+
 const char* const usage =
     "usage: rounding_check [--count N] [--seed S]\n"
     "  Reads N (10000000) generated texts with the settings' float extraction and compares each\n"
-    "  with glibc's strtof; the seed S (1) picks the texts. Ends with status 1 when one differs.\n";
+    "  with the C runtime's strtof; the seed S (1) picks the texts. Ends with status 1 when one\n"
+    "  differs.\n";
 
 } // namespace
 
@@ -250,7 +266,7 @@ int main(int argc, char** argv) {
     std::istringstream in;
     in.imbue(settingsLocale());
     unsigned long long texts[kindCount] = {}, differ[kindCount] = {};
-    unsigned long long shown = 0;
+    unsigned long long shown = 0, tieFaults = 0;
     for (unsigned long long i = 0; i < count; ++i) {
         Kind kind = static_cast<Kind>(i % kindCount);
         std::string text = written(makeDecimal(kind, random), random);
@@ -260,12 +276,14 @@ int main(int argc, char** argv) {
         in >> value;
         Outcome read{0, in.fail()};
         std::memcpy(&read.bits, &value, sizeof value);
-        Outcome expected = glibcReading(text);
+        Outcome expected = runtimeReading(text);
         ++texts[kind];
-        if (read.bits != expected.bits || read.failed != expected.failed || !in.eof()) {
+        if (runtimeTieFault(read, expected) && !read.failed && !expected.failed && in.eof()) {
+            ++tieFaults;
+        } else if (read.bits != expected.bits || read.failed != expected.failed || !in.eof()) {
             ++differ[kind];
             if (shown++ < 10) {
-                std::printf("differs: %s read %08" PRIX32 "%s, glibc %08" PRIX32 "%s\n", text.c_str(), read.bits,
+                std::printf("differs: %s read %08" PRIX32 "%s, the runtime %08" PRIX32 "%s\n", text.c_str(), read.bits,
                             read.failed ? " failed" : "", expected.bits, expected.failed ? " failed" : "");
             }
         }
@@ -275,6 +293,9 @@ int main(int argc, char** argv) {
         std::printf("%-22s %10llu texts, %llu differ\n", kindNames[kind], texts[kind], differ[kind]);
         total += differ[kind];
     }
-    std::printf("rounding_check: %llu texts (seed %llu), %llu differ from glibc\n", count, seed, total);
+    if (tieFaults != 0) {
+        std::printf("%llu subnormal ties read to even, which the runtime reads as the least normal\n", tieFaults);
+    }
+    std::printf("rounding_check: %llu texts (seed %llu), %llu differ from the runtime\n", count, seed, total);
     return total == 0 ? 0 : 1;
 }
