@@ -8,7 +8,7 @@
 namespace {
 
 // A float, or a midpoint between two, has at most 113 significant digits; with more kept, and one
-// digit standing for any others that are not zero, the kept text rounds as the whole number does.
+// digit standing for any others that are not zero, the kept digits round as the whole number does.
 constexpr std::size_t keptDigits = 120;
 
 static_assert(keptDigits + 1 <= roundedDigitsLimit, "the sticky digit must reach the rounding");
@@ -32,8 +32,8 @@ protected:
             }
         };
 
-        // Rounded here, not by the runtime's conversion: MinGW's switches the whole process's locale for
-        // every number, under the host's other threads, and allocates.
+        // Rounded here, not by the runtime's conversion: MinGW's switches the whole process's
+        // locale for every number, under the host's other threads, and allocates.
         bool negative = false;
         if (!atEnd && (c == '+' || c == '-')) {
             negative = c == '-';
