@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo native-demo test clean sanitize fuzz soak soak-dll dist bench bench-long-number regen
+.PHONY: all deps plugin native demo native-demo test clean sanitize fuzz soak soak-dll dist bench bench-long-number rounding-check regen
 
 all: plugin dist demo
 
@@ -90,6 +90,15 @@ bench: deps
 # docs/performance.md.
 bench-long-number: plugin
 	@benchmarks/long-number-read
+
+# The settings' float extraction against glibc's strtof on ROUNDING_TEXTS (10,000,000) generated
+# texts, in a Release build; ROUNDING_SEED picks them.
+ROUNDING_TEXTS ?= 10000000
+ROUNDING_SEED ?= 1
+rounding-check: deps
+	@cmake --preset benchmarks >/dev/null
+	@cmake --build --preset benchmarks --parallel $(JOBS) --target rounding_check -- --no-print-directory
+	@build/benchmarks/tools/rounding-check/rounding_check --count $(ROUNDING_TEXTS) --seed $(ROUNDING_SEED)
 
 # The three suites, JOBS tests at a time, ending with one line: "N passed, M failed".
 test: plugin native sanitize

@@ -1,36 +1,26 @@
 #include "settings/number_reading.h"
 
 #include <cstdint>
-#include <string>
-#ifdef __wasm__
-#include <cfloat>
-#include <cmath>
-#include <cstdlib>
-#endif
+#include <cstring>
+
+#include "settings/float_rounding.h"
 
 namespace {
 
 // A float, or a midpoint between two, has at most 113 significant digits; with more kept, and one
-// digit standing for any others that are not zero, the kept text rounds as the whole number does.
+// digit standing for any others that are not zero, the kept digits round as the whole number does.
 constexpr std::size_t keptDigits = 120;
 
-// Far beyond the float range either way, and short to write.
-constexpr std::int64_t exponentBound = 1000;
+static_assert(keptDigits + 1 <= roundedDigitsLimit, "the sticky digit must reach the rounding");
 
 // Exponent digits stop counting here; the sum with a digit count still fits in 64 bits.
 constexpr std::int64_t exponentCeiling = 1000000000000;
-
-// The runtime's own conversion, handed only the short text, so that a number reads bit for bit
-// as before wherever it read right (the library's converter went wrong on very long texts).
-struct ShortTextConverter : std::num_get<char, const char*> {
-    ShortTextConverter() : std::num_get<char, const char*>(1) {}
-};
 
 class FloatReader : public std::num_get<char> {
 protected:
     // The characters taken, where the next extraction starts, eof, and failbit with 0 for a text
     // that is not a number, are those of the library's extraction in the classic locale.
-    iter_type do_get(iter_type at, iter_type end, std::ios_base& io, std::ios_base::iostate& state,
+    iter_type do_get(iter_type at, iter_type end, std::ios_base&, std::ios_base::iostate& state,
                      float& value) const override {
         bool atEnd = at == end;
         char c = atEnd ? '\0' : *at;
@@ -42,13 +32,15 @@ protected:
             }
         };
 
-        std::string text;
-        text.reserve(keptDigits + 16);
+        // Rounded here, not by the runtime's conversion: MinGW's switches the whole process's
+        // locale for every number, under the host's other threads, and allocates.
+        bool negative = false;
         if (!atEnd && (c == '+' || c == '-')) {
-            text += c;
+            negative = c == '-';
             advance();
         }
-        std::string significant;
+        char significant[keptDigits + 1];
+        std::size_t kept = 0;
         bool sticky = false;
         bool mantissa = false, point = false, scientific = false;
         bool exponentDigits = false, negativeExponent = false;
@@ -62,12 +54,12 @@ protected:
                     if (exponent < exponentCeiling) {
                         exponent = exponent * 10 + (c - '0');
                     }
-                } else if (significant.empty() && c == '0') {
+                } else if (kept == 0 && c == '0') {
                     pointShift -= point;
                 } else {
                     pointShift += !point;
-                    if (significant.size() < keptDigits) {
-                        significant += c;
+                    if (kept < keptDigits) {
+                        significant[kept++] = c;
                     } else {
                         sticky |= c != '0';
                     }
@@ -94,27 +86,15 @@ protected:
             value = 0.0f;
             state |= std::ios_base::failbit;
         } else {
-            if (significant.empty()) {
-                text += '0';
-            } else {
-                std::int64_t power = pointShift + (negativeExponent ? -exponent : exponent);
-                power = power < -exponentBound ? -exponentBound : power > exponentBound ? exponentBound : power;
-                text += "0." + significant + (sticky ? "1" : "") + "e" + std::to_string(power);
+            if (sticky) {
+                significant[kept++] = '1';
             }
-#ifdef __wasm__
-            // The colour page's build runs on libc++, which fails a float that underflows where the
-            // plug-in's libstdc++ keeps its value; libstdc++'s rules, on the same short text.
-            value = std::strtof(text.c_str(), nullptr);
-            if (std::isinf(value)) {
-                value = std::copysign(FLT_MAX, value);
+            RoundedFloat rounded =
+                roundDecimal(negative, significant, kept, pointShift + (negativeExponent ? -exponent : exponent));
+            std::memcpy(&value, &rounded.bits, sizeof value);
+            if (rounded.overflow) {
                 state |= std::ios_base::failbit;
             }
-#else
-            std::ios_base::iostate converted = std::ios_base::goodbit;
-            ShortTextConverter converter;
-            converter.get(text.data(), text.data() + text.size(), io, converted, value);
-            state |= converted & std::ios_base::failbit;
-#endif
         }
         if (atEnd) {
             state |= std::ios_base::eofbit;
