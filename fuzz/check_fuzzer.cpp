@@ -12,6 +12,7 @@
 
 #include "fuzz/input_folder.h"
 #include "settings/settings.h"
+#include "test-support/read_whole.h"
 #include "test-support/reset_state.h"
 #include "test-support/settings_cases.h"
 #include "tools/check/check.h"
@@ -111,14 +112,7 @@ void checkRepair(const std::string& bytes) {
         }
         return;
     }
-    const Trace trace = traceExtractions(repair.bytes);
-    std::istringstream items(repair.bytes);
-    std::size_t numbers = 0;
-    for (std::string item; items >> item;) {
-        ++numbers;
-    }
-    if (!repair.refusal.empty() || trace.numbers.back().begin < repair.bytes.size() ||
-        numbersReadInGroup(trace) != 0 || 1 + 4 * trace.groups != numbers) {
+    if (!repair.refusal.empty() || !readWhole(repair.bytes)) {
         fail("a repaired file that the plug-in does not read whole", repair.bytes);
     }
 }
