@@ -2,7 +2,7 @@
 # `make test` builds everything and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps plugin native demo native-demo test clean sanitize fuzz soak soak-dll dist bench bench-long-number rounding-check regen
+.PHONY: all deps plugin native demo native-demo test quick clean sanitize fuzz soak soak-dll dist bench bench-long-number rounding-check regen
 
 all: plugin dist demo
 
@@ -103,6 +103,16 @@ rounding-check: deps
 # The three suites, JOBS tests at a time, ending with one line: "N passed, M failed".
 test: plugin native sanitize
 	@tools/run-tests $(JOBS)
+
+# The loop after a change: the Windows and native builds brought up to date (configured again,
+# which is cheap, so that a new folder or file in the tree is seen), then their suites without the
+# tests labelled slow. make test still runs everything.
+quick: deps
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows --parallel $(JOBS) -- --no-print-directory
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native --parallel $(JOBS) -- --no-print-directory
+	@tools/run-tests --quick $(JOBS)
 
 # After a deliberate change: every expected file rewritten from the programs as built (scenarios,
 # the checker's cases with the Windows-only ones, the colour page's screenshot), what changed, and

@@ -20,3 +20,11 @@ function(wine_test name timeout)
     add_test(NAME ${name} ${test_UNPARSED_ARGUMENTS})
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${timeout})
 endfunction()
+
+# listed_from_folders(TARGET FOLDER...): TARGET makes a test of each file in the FOLDERs when ctest
+# lists its tests, and ctest lists them again only once TARGET is newer than its last list. A
+# folder's time moves when it gains or loses a file, so linking TARGET again then lets a bare build
+# see a new row, and a removed one go, without configuring again.
+function(listed_from_folders target)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ARGN})
+endfunction()

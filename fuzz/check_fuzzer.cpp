@@ -13,6 +13,7 @@
 #include "fuzz/input_folder.h"
 #include "host/load_state.h"
 #include "settings/settings.h"
+#include "test-support/read_whole.h"
 #include "test-support/settings_cases.h"
 #include "tools/check/check.h"
 #include "tools/check/reading.h"
@@ -126,14 +127,7 @@ void checkRepair(const std::string& bytes, const RepairChoices& choices = {}) {
     if (!lost.empty()) {
         fail("a repaired file without a number the player wrote", lost + "\n--- repaired ---\n" + repair.bytes);
     }
-    const Trace trace = traceExtractions(repair.bytes);
-    std::istringstream items(repair.bytes);
-    std::size_t numbers = 0;
-    for (std::string item; items >> item;) {
-        ++numbers;
-    }
-    if (!repair.refusal.empty() || trace.numbers.back().begin < repair.bytes.size() ||
-        numbersReadInGroup(trace) != 0 || 1 + 4 * trace.groups != numbers) {
+    if (!repair.refusal.empty() || !readWhole(repair.bytes)) {
         fail("a repaired file that the plug-in does not read whole", repair.bytes);
     }
 }

@@ -46,7 +46,7 @@ std::string bitsOf(const SmokeColor& color) {
 
 // The library's reading of the input: the control id and each stored group's float bits.
 std::string libraryReading(const std::uint8_t* data, std::size_t size) {
-    const LibraryReading library = readWithLibrary(std::string(reinterpret_cast<const char*>(data), size));
+    const LibraryReading library = oracleRead(std::string(reinterpret_cast<const char*>(data), size));
     std::string reading = std::to_string(library.control);
     for (const SmokeColor& color : library.colors) {
         reading += bitsOf(color);

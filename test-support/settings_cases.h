@@ -116,14 +116,17 @@ inline std::vector<std::string> expectedLogLines(const SettingsCase& row) {
     return logText::startUp(row.control, row.colorLines);
 }
 
-// The reader's steps with the library's own extraction in the classic locale, which glibc makes
-// exact at any length: what the settings locale's reading is compared with.
+// An oracle for the plug-in's reader: the same steps (the control id, then groups of four until an
+// extraction fails) written again with the library's own extraction in the classic locale, which
+// glibc makes exact at any length. It is a second reader on purpose, not a call of the plug-in's:
+// the fuzzer and the reading check compare the two, so a fault in the settings locale's reading
+// shows as a difference instead of two calls of one reader agreeing on it. Keep it this plain.
 struct LibraryReading {
     std::int32_t control = 0;
     std::vector<SmokeColor> colors;
 };
 
-inline LibraryReading readWithLibrary(const std::string& text) {
+inline LibraryReading oracleRead(const std::string& text) {
     std::istringstream input(text);
     input.imbue(std::locale::classic());
     LibraryReading reading;

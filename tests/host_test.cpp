@@ -1,5 +1,7 @@
 // Module entry, the script's start-up order and the encoding of every native call.
 #include <cfloat>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -143,6 +145,21 @@ TEST_F(PluginTest, ResultIsTheSignedLowHalfOfTheSlot) {
         world.character = row.answer;
         world.resultHighHalf = row.upperHalf;
         EXPECT_EQ(playerCharacter(), row.answer);
+    }
+}
+
+// A host answers a float as its bits in the low half; whatever the upper half holds, the helper
+// gives back those bits as the float, never the integer's value.
+TEST_F(PlugInTest, FloatResultIsTheBitsOfTheLowHalf) {
+    for (float answer : {1.5f, -0.0f, -3.25e-41f, 3.4028235e38f}) {
+        SCOPED_TRACE(answer);
+        std::int32_t bits;
+        std::memcpy(&bits, &answer, sizeof bits);
+        world.character = bits;
+        world.resultHighHalf = 0xDEADBEEF00000000;
+        nativeInit(0xD80958FC74E988A6);
+        const float result = callNativeFloat();
+        EXPECT_EQ(std::memcmp(&result, &answer, sizeof answer), 0) << result;
     }
 }
 

@@ -40,6 +40,16 @@ inline std::int32_t callNative() {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(*nativeCall()));
 }
 
+// For a native whose answer is a float: the host puts its bit pattern in the low half, as a float
+// slot is pushed, so the bits are taken as they stand; converting the integer would read 1.5 as
+// 1069547520.
+inline float callNativeFloat() {
+    const std::uint32_t bits = static_cast<std::uint32_t>(*nativeCall());
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 // playerCharacter: no slots -> character handle.
 inline std::int32_t playerCharacter() {
     nativeInit(0xD80958FC74E988A6);

@@ -162,14 +162,16 @@ class CaseTable : public Check, public testing::WithParamInterface<std::string> 
 // Every case of the shared table: the whole report and status, where and why reading stopped,
 // and the control id and groups that the plug-in's own reader stores, bit for bit.
 TEST_P(CaseTable, MatchesTheCaseFile) {
-    const CaseFile row = readCase(GetParam());
+    CaseFile row = readCase(GetParam());
     if (row.get("runtime") == "windows") {
         GTEST_SKIP() << "holds on the Windows runtime only: checked under Wine";
     }
     const Outcome outcome = runCase(row);
+    // The update writes the case from the run and reads it back, then holds it to everything below
+    // as a plain run would, so that it cannot write a case that the next run fails.
     if (std::getenv("PLUMEWAKE_UPDATE_CASES")) {
         writeCase(row, outcome);
-        return;
+        row = readCase(GetParam());
     }
     EXPECT_EQ(std::to_string(outcome.result.status), row.get("status"));
     EXPECT_EQ(outcome.report, row.report);

@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "support-base/files.h"
 #include "support-base/log_lines.h"
+#include "test-support/read_whole.h"
 #include "tools/check/command.h"
 #include "tools/check/reading.h"
 #include "tools/check/repair.h"
@@ -29,16 +30,6 @@ std::string changesText(const Repair& repair) {
         text += change + "\n";
     }
     return text + (repair.written ? "" : repair.refusal + "\n");
-}
-
-// The numbers written in a file, as the plug-in would count them were it to read them all.
-std::size_t numbersIn(const std::string& text) {
-    std::istringstream items(text);
-    std::size_t count = 0;
-    for (std::string item; items >> item;) {
-        ++count;
-    }
-    return count;
 }
 
 // Files far beyond what a player writes: a Ctrl-Z before each of 100,000 numbers, and a comment of
@@ -145,6 +136,8 @@ TEST_P(RepairTable, MatchesTheRow) {
     const fs::path row = repairsFolder / GetParam();
     const Repair repair = repairSettings(readBytes(row.string() + ".ini"));
     const fs::path repairedFile = row.string() + ".repaired";
+    // The update writes the row from the repair, then holds the repair to everything below as a
+    // plain run would, so that it cannot write a row that the next run fails.
     if (std::getenv("PLUMEWAKE_UPDATE_CASES")) {
         writeBytes(row.string() + ".changes", changesText(repair));
         if (repair.written) {
@@ -152,7 +145,6 @@ TEST_P(RepairTable, MatchesTheRow) {
         } else {
             fs::remove(repairedFile);
         }
-        return;
     }
     EXPECT_EQ(changesText(repair), readBytes(row.string() + ".changes"));
     ASSERT_EQ(repair.written, fs::exists(repairedFile));
@@ -162,10 +154,7 @@ TEST_P(RepairTable, MatchesTheRow) {
         return;
     }
     EXPECT_EQ(repair.bytes, readBytes(repairedFile));
-    const Trace trace = traceExtractions(repair.bytes);
-    EXPECT_TRUE(trace.numbers.back().begin >= repair.bytes.size() && numbersReadInGroup(trace) == 0)
-        << "the repaired file is not read whole";
-    EXPECT_EQ(1 + 4 * trace.groups, numbersIn(repair.bytes));
+    EXPECT_TRUE(readWhole(repair.bytes)) << "the repaired file is not read whole, every number in it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RepairTable, testing::ValuesIn(fileNamesIn(repairsFolder, ".ini")),

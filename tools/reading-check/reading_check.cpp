@@ -132,7 +132,7 @@ int writeDigests(std::uint64_t seed, std::size_t count, const char* name) {
 
 // The library's reading of the text, in the digest's form.
 std::string libraryValues(const std::string& text) {
-    const LibraryReading library = readWithLibrary(text);
+    const LibraryReading library = oracleRead(text);
     return valuesOf(library.control, library.colors);
 }
 
