@@ -189,7 +189,7 @@
         return [...questions, button];
     }
 
-    async function repairOpened(file, bytes, button, choices = undefined) {
+    async function repairOpened(file, bytes, button, choices) {
         const ticket = opening;
         const report = $("repair-report");
         const started = performance.now();

@@ -210,8 +210,11 @@ async function testOpen(browser) {
 // Rows the checker refuses with no choice to offer: the page offers no Repair, keeps the settings
 // above, and gives the checker's reason and the changes it would have made, as typed.
 async function checkRefused(page) {
-    for (const name of ["blank", "only-a-comment", "missing-number", "emoji", "numbered-list-uneven"]) {
-        const row = path.join(options.repairs, name + ".ini");
+    const empty = path.join(options.out, "empty.ini");
+    fs.writeFileSync(empty, "");
+    const rows = ["blank", "only-a-comment", "missing-number", "emoji", "numbered-list-uneven"]
+        .map((name) => [name, path.join(options.repairs, name + ".ini")]);
+    for (const [name, row] of [["no byte at all", empty], ...rows]) {
         await page.fill("#control", "7");
         const kept = await fieldValues(page);
         await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: fs.readFileSync(row) });
@@ -228,6 +231,7 @@ async function checkRefused(page) {
         check(await page.inputValue("#control") === "7" && JSON.stringify(await fieldValues(page)) === JSON.stringify(kept),
             `${name}: the settings above kept`);
     }
+    fs.rmSync(empty);
 }
 
 // Marked numbers: the page asks each line's choice in the checker's words, repairs with the
