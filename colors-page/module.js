@@ -125,7 +125,7 @@ const plumewake = (() => {
 
     // The player's answers as the module takes them after a file's bytes: a line and 1 to keep
     // its marked numbers as colours, 0 to drop them as a note.
-    function choiceWords(choices) {
+    function choiceBytes(choices) {
         const pairs = Object.entries(choices || {});
         return { words: new Uint8Array(Uint32Array.from(pairs.flatMap(([line, keep]) => [Number(line), keep ? 1 : 0])).buffer),
             count: pairs.length };
@@ -137,7 +137,7 @@ const plumewake = (() => {
     // lines to ask about, each with its two answers in words.
     function repair(content, choices) {
         const bytes = bytesOf(content);
-        const answers = choiceWords(choices);
+        const answers = choiceBytes(choices);
         const answer = call("repair", [bytes, answers.words], bytes.length, answers.count);
         const [written, applies, askedCount] = answer.words(3);
         const count = 3 + askedCount;
@@ -153,7 +153,7 @@ const plumewake = (() => {
     function lostNumber(content, repaired, choices) {
         const bytes = bytesOf(content);
         const kept = bytesOf(repaired);
-        const answers = choiceWords(choices);
+        const answers = choiceBytes(choices);
         return words(call("lost", [bytes, kept, answers.words], bytes.length, kept.length, answers.count).bytes(0, 0));
     }
 

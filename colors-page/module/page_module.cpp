@@ -160,7 +160,9 @@ RepairChoices choicesAt(std::size_t at, std::uint32_t count) {
 // none to keep) and the one that drops it.
 PAGE_EXPORT(repair) const std::uint32_t* repairFile(std::uint32_t size, std::uint32_t choices) {
     startAnswer();
-    const Repair repair = repairSettings(input.substr(0, size), choicesAt(size, choices));
+    const RepairChoices answers = choicesAt(size, choices);
+    input.resize(size);
+    const Repair repair = repairSettings(input, answers);
     word(repair.written);
     word(repairApplies(repair));
     word(static_cast<std::uint32_t>(repair.asked.size()));
