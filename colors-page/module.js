@@ -54,7 +54,8 @@ const plumewake = (() => {
         return Uint8Array.from(bytes);
     }
 
-    // One character per byte, made a slice at a time: a call's arguments live on the stack.
+    // Bytes as one character each, such as a repaired file's, made a slice at a time: a call's
+    // arguments live on the stack.
     function latin1(bytes) {
         const parts = [];
         for (let i = 0; i < bytes.length; i += 8192) {
@@ -84,7 +85,11 @@ const plumewake = (() => {
         };
     }
     const utf8 = (text) => new TextEncoder().encode(text);
-    const lines = (bytes) => latin1(bytes).split("\n").slice(0, -1);
+    // The checker's words are UTF-8, with every byte that is not shown as <NN>: shown as the
+    // player typed them.
+    const decoder = new TextDecoder("utf-8");
+    const words = (bytes) => decoder.decode(bytes);
+    const lines = (bytes) => words(bytes).split("\n").slice(0, -1);
 
     // The groups as [r, g, b, scale] arrays, from first up to end.
     function groupsOf(values, first = 0, end = values.length / 4) {
@@ -101,7 +106,7 @@ const plumewake = (() => {
         const nameBytes = utf8(name);
         const answer = call("read", [nameBytes, bytesOf(content)], nameBytes.length, all ? 1 : 0);
         const [control, groupCount, values, place, line, column, logMore] = answer.words(7);
-        const text = (index) => latin1(answer.bytes(7, index));
+        const text = (index) => words(answer.bytes(7, index));
         const why = text(2);
         const result = {
             control: control | 0,
@@ -118,12 +123,38 @@ const plumewake = (() => {
         return result;
     }
 
-    // The checker's repair of the content: the repaired bytes when it keeps every number, the
-    // changes in the file's order, or why nothing can be written.
-    function repair(content) {
-        const answer = call("repair", [bytesOf(content)]);
-        const written = answer.words(1)[0] === 1;
-        return { written, bytes: answer.bytes(1, 0), changes: lines(answer.bytes(1, 1)), refusal: latin1(answer.bytes(1, 2)) };
+    // The player's answers as the module takes them after a file's bytes: a line and 1 to keep
+    // its marked numbers as colours, 0 to drop them as a note.
+    function choiceBytes(choices) {
+        const pairs = Object.entries(choices || {});
+        return { words: new Uint8Array(Uint32Array.from(pairs.flatMap(([line, keep]) => [Number(line), keep ? 1 : 0])).buffer),
+            count: pairs.length };
+    }
+
+    // The checker's repair of the content with the player's choices (line -> true keeps the marked
+    // numbers as colours): the repaired bytes when it keeps every number, the changes in the
+    // file's order, or why nothing can be written; whether Repair is worth offering; and the marked
+    // lines to ask about, each with its two answers in words.
+    function repair(content, choices) {
+        const bytes = bytesOf(content);
+        const answers = choiceBytes(choices);
+        const answer = call("repair", [bytes, answers.words], bytes.length, answers.count);
+        const [written, applies, askedCount] = answer.words(3);
+        const count = 3 + askedCount;
+        const markedLines = answer.words(count).slice(3);
+        const text = (index) => words(answer.bytes(count, index));
+        const asked = Array.from(markedLines, (line, i) => ({ line, about: text(3 + 3 * i), keep: text(4 + 3 * i), drop: text(5 + 3 * i) }));
+        return { written: written === 1, applies: applies === 1, bytes: answer.bytes(count, 0),
+            changes: lines(answer.bytes(count, 1)), refusal: text(2), asked };
+    }
+
+    // The first number the player wrote in content that repaired (bytes a repair of it with
+    // choices gave) loses, in words; "" when it keeps every one.
+    function lostNumber(content, repaired, choices) {
+        const bytes = bytesOf(content);
+        const kept = bytesOf(repaired);
+        const answers = choiceBytes(choices);
+        return words(call("lost", [bytes, kept, answers.words], bytes.length, kept.length, answers.count).bytes(0, 0));
     }
 
     // A field's whole text as the one number the plug-in would read there, or null.
@@ -140,18 +171,25 @@ const plumewake = (() => {
         return { bytes: answer.bytes(0, 0), log: lines(answer.bytes(0, 1)) };
     }
 
-    // What the worker is asked, as a message carries it: a read of a file, a repair of one (with
-    // the repaired file read), or the bytes of the settings to save.
+    // What the worker is asked, as a message carries it: a read of a file, a repair of one with
+    // the player's choices (and the repaired file read), or the bytes of the settings to save.
     function answer(asked) {
         const plain = (result) => ({ ...result, groups: undefined });
         if (asked.kind === "save") {
             return { bytes: saved(asked.control, asked.values).bytes };
         }
         if (asked.kind === "repair") {
-            const repaired = repair(asked.bytes);
+            const repaired = repair(asked.bytes, asked.choices);
             return { ...repaired, read: repaired.written ? plain(read(repaired.bytes, asked.name)) : null };
         }
-        return plain(read(asked.bytes, asked.name));
+        // A file the plug-in reads only in part comes with the repair's verdict, so that Repair is
+        // offered only where it can apply.
+        const result = plain(read(asked.bytes, asked.name));
+        if (result.stop) {
+            const { bytes, ...verdict } = repair(asked.bytes);
+            result.repair = verdict;
+        }
+        return result;
     }
 
     return {
@@ -159,15 +197,16 @@ const plumewake = (() => {
         answer,
         read,
         repair,
+        lostNumber,
         groupsOf,
         latin1,
         wholeInt: (text) => wholeNumber(text, true),
         wholeFloat: (text) => wholeNumber(text, false),
-        plainText: (value) => latin1(call("plain", [], Math.fround(value)).bytes(0, 0)),
+        plainText: (value) => words(call("plain", [], Math.fround(value)).bytes(0, 0)),
         settingsBytes: (control, values) => saved(control, values).bytes,
         startUpLogLines: (control, groups) => saved(control, groups.flat(), 2 + groups.length).log,
         // A name as the report shows one: its UTF-8 bytes, escaped as the file's contents are.
-        shownName: (name) => latin1(call("escaped", [utf8(name)]).bytes(0, 0)),
+        shownName: (name) => words(call("escaped", [utf8(name)]).bytes(0, 0)),
     };
 })();
 

@@ -123,8 +123,21 @@
         return list;
     }
 
+    // What the page says when the checker refuses a repair: its own words on why, and that the
+    // file is the player's to correct.
+    const refusalLine = (refusal) => element("p", { class: "stop", id: "repair-outcome" },
+        `The page cannot repair this file: ${refusal} Correct it in Notepad, then open it again; your settings ` +
+        "above are unchanged.");
+
+    // The changes a repair made, or would make when it refuses, under a heading that says which.
+    const changesPart = (repair) => repair.changes.length === 0 ? [] : [
+        element("p", {}, repair.written ? "The repairs, in the file's order:" :
+            "What a repair would change, in the file's order:"),
+        changeList(repair.changes)];
+
     // A file the plug-in reads only in part never replaces the settings above: that would lose
-    // what the player wrote. Repair keeps every number, or says why it cannot.
+    // what the player wrote. Repair is offered only where the checker would write the file or
+    // needs the player's choice first, as a double-click on the checker offers it.
     function showOpened(file, bytes, result) {
         const whole = result.stop === null;
         const parts = [element("p", { class: whole ? "" : "stop", id: "open-stop" },
@@ -136,18 +149,47 @@
                 "The settings above are now this file's, every number of it; saving writes them back cleanly."));
         } else {
             const groups = result.groupCount;
+            const offered = result.repair.applies;
             parts.push(element("p", { id: "open-kept" },
                 `Your settings above are unchanged: of this file the plug-in would keep only control ${result.control} ` +
                 `and ${groups === 0 ? "no" : groups} colour group${groups === 1 || groups === 0 ? "" : "s"}, and the rest ` +
-                "would be lost. Repair turns what you wrote into a file the plug-in reads whole, and shows each change first."));
-            const button = element("button", { type: "button", id: "repair" }, "Repair");
-            button.addEventListener("click", () => repairOpened(file, bytes, button));
-            parts.push(button, element("div", { id: "repair-report", role: "status", "aria-live": "polite" }));
+                "would be lost." + (offered ? " Repair turns what you wrote into a file the plug-in reads whole, and " +
+                "shows each change first." : "")));
+            if (offered) {
+                const button = element("button", { type: "button", id: "repair" }, "Repair");
+                button.addEventListener("click", () => repairOpened(file, bytes, button));
+                parts.push(button, element("div", { id: "repair-report", role: "status", "aria-live": "polite" }));
+            } else if (result.repair.refusal !== "") {
+                parts.push(element("div", { id: "repair-report" }, ...changesPart(result.repair),
+                    refusalLine(result.repair.refusal)));
+            }
         }
         $("open-report").replaceChildren(...parts);
     }
 
-    async function repairOpened(file, bytes, button) {
+    // The checker's question for each marked line with numbers, in its words, and a Repair that
+    // takes the answers once every line has one.
+    function askChoices(file, bytes, asked) {
+        const choices = {};
+        const button = element("button", { type: "button", id: "repair-chosen", disabled: true }, "Repair with these choices");
+        const questions = asked.map((marked) => {
+            const name = `choice-${marked.line}`;
+            const answer = (keep, words) => {
+                const input = element("input", { type: "radio", name, id: `${name}-${keep ? "keep" : "drop"}` });
+                input.addEventListener("change", () => {
+                    choices[marked.line] = keep;
+                    button.disabled = Object.keys(choices).length < asked.length;
+                });
+                return element("label", { class: "choice" }, input, " ", words);
+            };
+            return element("fieldset", { id: name }, element("legend", {}, marked.about),
+                ...(marked.keep === "" ? [] : [answer(true, marked.keep)]), answer(false, marked.drop));
+        });
+        button.addEventListener("click", () => repairOpened(file, bytes, button, { ...choices }));
+        return [...questions, button];
+    }
+
+    async function repairOpened(file, bytes, button, choices) {
         const ticket = opening;
         const report = $("repair-report");
         const started = performance.now();
@@ -159,7 +201,7 @@
         button.disabled = true;
         let repair;
         try {
-            repair = await inWorker({ kind: "repair", bytes, name: file.name }, "open");
+            repair = await inWorker({ kind: "repair", bytes, name: file.name, choices }, "open");
         } catch (error) {
             if (!(error instanceof Cancelled)) {
                 report.replaceChildren(element("p", { class: "stop", id: "repair-outcome" },
@@ -173,14 +215,11 @@
         if (ticket !== opening) {
             return;
         }
-        const parts = [];
-        if (repair.changes.length > 0) {
-            parts.push(element("p", {}, "The repairs, in the file's order:"), changeList(repair.changes));
-        }
-        if (!repair.written) {
-            parts.push(element("p", { class: "stop", id: "repair-outcome" },
-                `Nothing can be repaired without losing a number you wrote: ${repair.refusal} Correct the file by ` +
-                "hand and open it again; your settings above are unchanged."));
+        const parts = changesPart(repair);
+        if (!repair.written && repair.asked.length > 0) {
+            parts.push(...askChoices(file, bytes, repair.asked));
+        } else if (!repair.written) {
+            parts.push(refusalLine(repair.refusal));
         } else {
             putInFields(repair.read);
             parts.push(element("p", { id: "repair-outcome" },

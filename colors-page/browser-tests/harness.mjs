@@ -77,7 +77,7 @@ export function readCases(folder) {
     const cases = [];
     for (const file of fs.readdirSync(folder).filter((f) => f.endsWith(".expected")).sort()) {
         const name = file.slice(0, -".expected".length);
-        const text = fs.readFileSync(path.join(folder, file), "latin1");
+        const text = fs.readFileSync(path.join(folder, file), "utf8");
         const at = text.indexOf("\nreport:\n");
         const keys = { group: [] };
         for (const line of text.slice(0, at).split("\n")) {

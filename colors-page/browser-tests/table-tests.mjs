@@ -85,16 +85,34 @@ async function testRepairs(browser) {
         const row = path.join(options.repairs, name);
         const got = await page.evaluate((bytes) => {
             const repaired = plumewake.repair(bytes);
-            return { ...repaired, bytes: plumewake.latin1(repaired.bytes) };
+            return { ...repaired, bytes: plumewake.latin1(repaired.bytes), lost: plumewake.lostNumber(bytes, repaired.bytes) };
         }, fs.readFileSync(row + ".ini", "latin1"));
         const changes = got.changes.map((c) => c + "\n").join("") + (got.written ? "" : got.refusal + "\n");
-        const wanted = fs.readFileSync(row + ".changes", "latin1");
+        const wanted = fs.readFileSync(row + ".changes", "utf8");
+        check(!got.written || got.lost === "", `repair ${name}: every number kept`, got.lost);
         check(changes === wanted, `repair ${name}: the changes`, `--- page ---\n${changes}--- expected ---\n${wanted}`);
         const repaired = fs.existsSync(row + ".repaired") ? fs.readFileSync(row + ".repaired", "latin1") : null;
         check(got.written === (repaired !== null) && (repaired === null || got.bytes === repaired),
             `repair ${name}: the repaired bytes`, `page: ${JSON.stringify(got.written && got.bytes)}\nexpected: ${JSON.stringify(repaired)}`);
     }
     check(names.length >= 15, `the table of repairs holds the rows (${names.length} run)`);
+
+    // Rows that ask the player about marked numbers, repaired with each answer the page offers:
+    // every line kept as colours, and every line dropped as a note.
+    const answered = await page.evaluate((files) => files.flatMap(([name, bytes]) => {
+        const lines = plumewake.repair(bytes).asked.map((marked) => marked.line);
+        return lines.length === 0 ? [] : [true, false].map((keep) => {
+            const choices = Object.fromEntries(lines.map((line) => [line, keep]));
+            const repaired = plumewake.repair(bytes, choices);
+            return { name, keep, written: repaired.written, asked: repaired.asked.length,
+                lost: plumewake.lostNumber(bytes, repaired.bytes, choices) };
+        });
+    }), names.map((name) => [name, fs.readFileSync(path.join(options.repairs, name + ".ini"), "latin1")]));
+    for (const got of answered) {
+        check(got.written && got.asked === 0 && got.lost === "", `repair ${got.name}, every marked line ` +
+            `${got.keep ? "kept as colours" : "dropped as a note"}: written, keeping every number`, JSON.stringify(got));
+    }
+    check(answered.length >= 4, `rows that ask the player, repaired with the answers (${answered.length})`);
 
     // Files far beyond what a player writes, as the checker's tests repair them: a Ctrl-Z before each
     // of 100,000 numbers, once placed by a scan from the start, and a comment of a megabyte.
@@ -128,22 +146,35 @@ async function testRepairs(browser) {
     }
     const pageRepairs = await page.evaluate((files) => files.map((bytes) => {
         const got = plumewake.repair(bytes);
-        return got.changes.map((c) => c + "\n").join("") + (got.written
+        const lost = got.written ? plumewake.lostNumber(bytes, got.bytes) : "";
+        return { lost, text: got.changes.map((c) => c + "\n").join("") + (got.written
             ? "repaired " + Array.from(got.bytes, (b) => b.toString(16).padStart(2, "0")).join("") + "\n"
-            : "nothing written: " + got.refusal + "\n");
+            : "nothing written: " + got.refusal + "\n") };
     }), generated);
     let differ = 0;
     let written = 0;
+    let losing = 0;
+    let undecoded = 0;
     generated.forEach((text, i) => {
         const file = path.join(options.out, "generated.ini");
         fs.writeFileSync(file, Buffer.from(text, "latin1"));
-        const checker = execFileSync(options["repair-print"], [file], { encoding: "latin1" });
+        const checker = execFileSync(options["repair-print"], [file], { encoding: "utf8" });
+        const got = pageRepairs[i];
         written += checker.includes("\nrepaired ") || checker.startsWith("repaired ") ? 1 : 0;
-        if (checker !== pageRepairs[i] && ++differ <= 3) {
-            check(false, `generated file ${JSON.stringify(text)}`, `page:\n${pageRepairs[i]}checker:\n${checker}`);
+        if (checker !== got.text && ++differ <= 3) {
+            check(false, `generated file ${JSON.stringify(text)}`, `page:\n${got.text}checker:\n${checker}`);
+        }
+        if (got.lost !== "" && ++losing <= 3) {
+            check(false, `generated file ${JSON.stringify(text)}: a number lost`, `${got.lost}\n${got.text}`);
+        }
+        // A byte that is not UTF-8 is shown as <NN>, never as a character that stands for no byte.
+        if (got.text.includes("\uFFFD") && ++undecoded <= 3) {
+            check(false, `generated file ${JSON.stringify(text)}: a byte shown as no character`, got.text);
         }
     });
     check(differ === 0, `the page and the checker repair ${generated.length} generated files alike (${differ} differ)`);
+    check(losing === 0, `every generated file the page repairs keeps every number (${losing} lose one)`);
+    check(undecoded === 0, `the page's repair words show every byte (${undecoded} do not)`);
     check(written >= 20, `generated files that a repair writes (${written})`);
     console.log(`${written} of ${generated.length} generated files repaired alike by the page and the checker`);
     check(errors.length === 0, "no error on the page", errors.join("\n"));

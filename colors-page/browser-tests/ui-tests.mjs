@@ -164,7 +164,8 @@ async function testOpen(browser) {
 
     // Repair, then Save: the saved bytes give the plug-in's reader every number the repair kept,
     // which the repaired row of the table holds.
-    for (const name of ["bom", "comment-first", "key-names-without-digits", "utf-16"]) {
+    // (Full-width and curly characters are listed as typed, never one byte per character.)
+    for (const name of ["bom", "comment-first", "key-names-without-digits", "utf-16", "full-width", "curly-quotes"]) {
         const row = path.join(options.repairs, name);
         const before = JSON.stringify(await fieldValues(page));
         await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: fs.readFileSync(row + ".ini") });
@@ -173,8 +174,8 @@ async function testOpen(browser) {
         await page.click("#repair");
         await page.waitForSelector("#repair-outcome");
         const changes = await page.$$eval("#repair-changes li", (items) => items.map((item) => item.textContent));
-        const wanted = fs.readFileSync(row + ".changes", "latin1").split("\n").filter((l) => l !== "");
-        check(JSON.stringify(changes) === JSON.stringify(wanted.map((l) => Buffer.from(l, "latin1").toString("utf8"))),
+        const wanted = fs.readFileSync(row + ".changes", "utf8").split("\n").filter((l) => l !== "");
+        check(JSON.stringify(changes) === JSON.stringify(wanted),
             `${name}: the repairs listed`, changes.join("\n"));
         const saved = path.join(options.out, `repaired-${name}.ini`);
         const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
@@ -184,19 +185,6 @@ async function testOpen(browser) {
         check(readBack === expected && readBack.includes("\ngroup "), `${name}: saved after the repair, the control id and every group kept`,
             `read back:\n${readBack}expected:\n${expected}`);
     }
-
-    // A repair that would lose a number writes nothing into the settings above.
-    await page.fill("#control", "7");
-    const kept = await fieldValues(page);
-    await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain",
-        buffer: fs.readFileSync(path.join(options.repairs, "missing-number.ini")) });
-    await page.waitForSelector("#repair");
-    await page.click("#repair");
-    await page.waitForSelector("#repair-outcome");
-    check((await page.textContent("#repair-outcome")).startsWith("Nothing can be repaired without losing a number you wrote: "),
-        "a repair that would lose a number says so", await page.textContent("#repair-outcome"));
-    check(await page.inputValue("#control") === "7" && JSON.stringify(await fieldValues(page)) === JSON.stringify(kept),
-        "and leaves the settings above alone");
 
     // Files that are no text at all, by chooser and by drop: said to be so, and nothing changes.
     const unchanged = { control: await page.inputValue("#control"), groups: JSON.stringify(await fieldValues(page)) };
@@ -214,6 +202,85 @@ async function testOpen(browser) {
         check(await page.inputValue("#control") === unchanged.control &&
             JSON.stringify(await fieldValues(page)) === unchanged.groups, `${name}: the fields are as they were`);
     }
+    check(errors.length === 0, "no error on the page", errors.join("\n"));
+}
+
+// ---- Repairing: offered where it applies, the player's choice, the checker's words ----
+
+// Rows the checker refuses with no choice to offer: the page offers no Repair, keeps the settings
+// above, and gives the checker's reason and the changes it would have made, as typed.
+async function checkRefused(page) {
+    const empty = path.join(options.out, "empty.ini");
+    fs.writeFileSync(empty, "");
+    const rows = ["blank", "only-a-comment", "missing-number", "emoji", "numbered-list-uneven"]
+        .map((name) => [name, path.join(options.repairs, name + ".ini")]);
+    for (const [name, row] of [["no byte at all", empty], ...rows]) {
+        await page.fill("#control", "7");
+        const kept = await fieldValues(page);
+        await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: fs.readFileSync(row) });
+        await page.waitForSelector("#repair-outcome");
+        const native = execFileSync(options["repair-print"], [row], { encoding: "utf8" }).split("\n").slice(0, -1);
+        const refusal = native.pop().replace(/^nothing written: /, "");
+        const said = await page.textContent("#repair-outcome");
+        check(said === `The page cannot repair this file: ${refusal} Correct it in Notepad, then open it again; ` +
+            "your settings above are unchanged.", `${name}: the checker's reason, and what to do`, said);
+        const changes = await page.$$eval("#repair-changes li", (items) => items.map((item) => item.textContent));
+        check(JSON.stringify(changes) === JSON.stringify(native), `${name}: the changes a repair would make`, changes.join("\n"));
+        check(!(await page.$("#repair")) && !(await page.textContent("#open-kept")).includes("Repair"),
+            `${name}: no Repair offered`, await page.textContent("#open-kept"));
+        check(await page.inputValue("#control") === "7" && JSON.stringify(await fieldValues(page)) === JSON.stringify(kept),
+            `${name}: the settings above kept`);
+    }
+    fs.rmSync(empty);
+}
+
+// Marked numbers: the page asks each line's choice in the checker's words, repairs with the
+// answers, and the saved file holds what was chosen.
+async function checkChoices(page) {
+    const rows = [
+        ["marked-colours", { 2: true, 3: false }, [[255, 0, 0, 1.5]]],
+        ["marked-colours", { 2: true, 3: true }, [[255, 0, 0, 1.5], [0, 0, 255, 1.5]]],
+        ["marked-colours", { 2: false, 3: true }, [[0, 0, 255, 1.5]]],
+        ["comment-holds-colours", { 1: true }, [[255, 0, 0, 1.5], [0, 0, 255, 1.5]]],
+    ];
+    for (const [name, choices, groups] of rows) {
+        const row = path.join(options.repairs, name);
+        const label = `${name} ${JSON.stringify(choices)}`;
+        await page.setInputFiles("#open", { name: "Plumewake.ini", mimeType: "text/plain", buffer: fs.readFileSync(row + ".ini") });
+        await page.waitForSelector("#repair");
+        await page.click("#repair");
+        await page.waitForSelector("#repair-chosen");
+        // The words are the checker's own: its refusal offers the same choice, a line each.
+        const offered = fs.readFileSync(row + ".changes", "utf8").split("\n");
+        const asked = await page.$$eval("#repair-report fieldset", (sets) => sets.map((set) => set.querySelector("legend")
+            .textContent + " Choose: " + [...set.querySelectorAll("label")].map((l) => l.textContent.trim()).join(", or ") + "."));
+        check(asked.length === Object.keys(choices).length && asked.every((q) => offered.includes(q)),
+            `${label}: each marked line asked in the checker's words`, asked.join("\n"));
+        const lines = Object.keys(choices);
+        for (const [i, line] of lines.entries()) {
+            check(await page.isDisabled("#repair-chosen"), `${label}: no repair before line ${line} is answered`);
+            await page.check(`#choice-${line}-${choices[line] ? "keep" : "drop"}`);
+            check(i < lines.length - 1 || !(await page.isDisabled("#repair-chosen")), `${label}: answered, Repair can run`);
+        }
+        await page.click("#repair-chosen");
+        await page.waitForSelector("#repair-outcome");
+        const numbers = groups.map((g) => g.map(String));
+        check(JSON.stringify(await fieldValues(page)) === JSON.stringify(numbers), `${label}: the chosen groups above`,
+            JSON.stringify(await fieldValues(page)));
+        const saved = path.join(options.out, "chosen.ini");
+        const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+        await download.saveAs(saved);
+        const readBack = execFileSync(options["read-back"], [saved], { encoding: "utf8" });
+        const wanted = ["control 86", ...groups.map((g) => "group " + g.map(bitsOf).join(" "))].join("\n") + "\n";
+        check(readBack === wanted, `${label}: saved, the plug-in reads what was chosen`, readBack);
+        fs.rmSync(saved);
+    }
+}
+
+async function testRepairing(browser) {
+    const { page, errors } = await openPage(browser);
+    await checkRefused(page);
+    await checkChoices(page);
     check(errors.length === 0, "no error on the page", errors.join("\n"));
 }
 
@@ -312,4 +379,4 @@ async function testOffline(browser) {
         `the policy reports each of them: ${injected.violations}`);
 }
 
-export default { compose: testCompose, open: testOpen, preview: testPreview, offline: testOffline };
+export default { compose: testCompose, open: testOpen, repairing: testRepairing, preview: testPreview, offline: testOffline };

@@ -137,15 +137,55 @@ PAGE_EXPORT(read) const std::uint32_t* readFile(std::uint32_t nameSize, std::uin
     return answer();
 }
 
-// The input repaired. The answer: whether a file is written; then the texts: the repaired bytes,
-// the changes one a line, and why nothing can be written.
-PAGE_EXPORT(repair) const std::uint32_t* repairFile() {
+namespace {
+
+// The player's answers that follow a file's bytes in the input: a line and 1 to keep, 0 to drop,
+// a 32-bit word each.
+RepairChoices choicesAt(std::size_t at, std::uint32_t count) {
+    RepairChoices choices;
+    for (std::uint32_t n = 0; n < count && at + 8 <= input.size(); ++n, at += 8) {
+        std::uint32_t pair[2];
+        std::memcpy(pair, input.data() + at, sizeof pair);
+        choices[pair[0]] = pair[1] != 0;
+    }
+    return choices;
+}
+
+} // namespace
+
+// The input, a file's bytes then choices answers, repaired. The answer: whether a file is
+// written, whether a repair is worth offering at all, the marked lines to ask about, each one's
+// line; then the texts: the repaired bytes, the changes one a line, why nothing can be written,
+// and for each marked line where it is, the answer that keeps its numbers (empty when it holds
+// none to keep) and the one that drops it.
+PAGE_EXPORT(repair) const std::uint32_t* repairFile(std::uint32_t size, std::uint32_t choices) {
     startAnswer();
-    const Repair repair = repairSettings(input);
+    const RepairChoices answers = choicesAt(size, choices);
+    input.resize(size);
+    const Repair repair = repairSettings(input, answers);
     word(repair.written);
+    word(repairApplies(repair));
+    word(static_cast<std::uint32_t>(repair.asked.size()));
     text(repair.bytes);
     text(joined(repair.changes));
     text(repair.refusal);
+    for (const MarkedNumbers& marked : repair.asked) {
+        word(static_cast<std::uint32_t>(marked.line));
+        ChoiceWords words = choiceWords(marked);
+        text(std::move(words.about));
+        text(marked.numbers.empty() ? std::string() : std::move(words.keep));
+        text(std::move(words.drop));
+    }
+    return answer();
+}
+
+// The input, a file's bytes, the bytes a repair of it gave, then the choices it was made with:
+// the first number the player wrote that the given bytes lose, in words, or nothing.
+PAGE_EXPORT(lost) const std::uint32_t* lostFile(std::uint32_t size, std::uint32_t repairedSize,
+                                                std::uint32_t choices) {
+    startAnswer();
+    const Repair repair = repairSettings(input.substr(0, size), choicesAt(size + repairedSize, choices));
+    text(lostNumber(repair.text, repair.kept, input.substr(size, repairedSize)));
     return answer();
 }
 

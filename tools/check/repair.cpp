@@ -294,7 +294,7 @@ std::vector<std::string> fixItem(const std::string& written, std::size_t begin, 
     std::vector<std::size_t> from;
     std::string item = halfWidth(written, &from);
     if (item != written) {
-        context.changes.push_back(at + "wrote the full-width " + shown(written) + " in half-width characters: " + item);
+        context.changes.push_back(at + "wrote the full-width " + shown(written) + " in half-width characters: " + escaped(item));
     }
     std::size_t lead = 0; // characters of the plain item taken off its front
     const bool curly = item.size() >= 6 && (curlyQuoteAt(item, 0) || curlyQuoteAt(item, item.size() - 3)) &&
@@ -596,13 +596,8 @@ std::string shiftedGroup(const std::string& repaired) {
 std::string choiceOffered(const std::vector<MarkedNumbers>& asked) {
     std::string offer;
     for (const MarkedNumbers& marked : asked) {
-        const std::string line = std::to_string(marked.line);
-        const std::string drop = marked.column == 1 ? "drop line " + line + " as a note"
-                                                    : "drop the note from column " + std::to_string(marked.column) +
-                                                          " of line " + line;
-        offer += place(marked.line, marked.column) + "this is marked as a note, yet it holds numbers. Choose: " +
-                 (marked.numbers.empty() ? "" : "keep " + shown(marked.numbers) + " on line " + line + " as colours, or ") +
-                 drop + ".\n";
+        const ChoiceWords words = choiceWords(marked);
+        offer += words.about + " Choose: " + (marked.numbers.empty() ? "" : words.keep + ", or ") + words.drop + ".\n";
     }
     return offer + "Double-click plumewake-check in the game's folder to choose, or edit the file in Notepad: "
                    "remove the mark to keep the numbers, or the numbers to keep the note.";
@@ -610,14 +605,24 @@ std::string choiceOffered(const std::vector<MarkedNumbers>& asked) {
 
 } // namespace
 
-std::string choiceQuestion(const MarkedNumbers& marked) {
+ChoiceWords choiceWords(const MarkedNumbers& marked) {
     const std::string line = std::to_string(marked.line);
-    const std::string drop = marked.column == 1 ? "drop line " + line + " as a note"
-                                                : "drop the note from column " + std::to_string(marked.column) +
-                                                      " of line " + line;
-    return "Line " + line + " holds numbers marked as a note. Type k and press Enter to keep " +
-           shown(marked.numbers) + " on line " + line + " as colours, d to " + drop +
-           ", or just Enter to leave the file as it is: ";
+    ChoiceWords words;
+    words.about = place(marked.line, marked.column) + "this is marked as a note, yet it holds numbers.";
+    words.keep = "keep " + shown(marked.numbers) + " on line " + line + " as colours";
+    words.drop = marked.column == 1 ? "drop line " + line + " as a note"
+                                    : "drop the note from column " + std::to_string(marked.column) + " of line " + line;
+    return words;
+}
+
+std::string choiceQuestion(const MarkedNumbers& marked) {
+    const ChoiceWords words = choiceWords(marked);
+    return "Line " + std::to_string(marked.line) + " holds numbers marked as a note. Type k and press Enter to " +
+           words.keep + ", d to " + words.drop + ", or just Enter to leave the file as it is: ";
+}
+
+bool repairApplies(const Repair& repair) {
+    return (repair.written && repair.changeCount > 0) || !repair.asked.empty();
 }
 
 int choiceAnswer(std::istream& answers) {

@@ -63,6 +63,18 @@ Repair repairSettings(const std::string& bytes, const RepairChoices& choices = {
 // lost or changed, "line L, column C: ..." in the player's words.
 std::string lostNumber(const std::string& text, const std::vector<KeptNumber>& kept, const std::string& repaired);
 
+// Whether a repair is worth offering: it would write the file changed, or only the player's choice
+// stands in its way.
+bool repairApplies(const Repair& repair);
+
+// A marked text with numbers in words: where it is and what it is, and the two answers to offer.
+struct ChoiceWords {
+    std::string about; // "line L, column C: this is marked as a note, yet it holds numbers."
+    std::string keep;  // "keep "255 0 0 1.5" on line L as colours"
+    std::string drop;  // "drop line L as a note"
+};
+ChoiceWords choiceWords(const MarkedNumbers& marked);
+
 // The question that asks the player about one marked text with numbers, and the answer to it
 // read from a line: 1 keep as colours, 0 drop as a note, -1 leave the file as it is.
 std::string choiceQuestion(const MarkedNumbers& marked);

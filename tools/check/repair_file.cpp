@@ -60,8 +60,7 @@ PreparedRepair prepareRepair(const std::string& path, const ReportForm& form) {
 }
 
 bool repairWouldWrite(const PreparedRepair& prepared) {
-    const Repair& repair = prepared.repair;
-    return prepared.file.read && ((repair.written && repair.changeCount > 0) || !repair.asked.empty());
+    return prepared.file.read && repairApplies(prepared.repair);
 }
 
 std::string backupName(const std::string& path) {
