@@ -150,7 +150,7 @@ TEST_F(PluginTest, ResultIsTheSignedLowHalfOfTheSlot) {
 
 // A host answers a float as its bits in the low half; whatever the upper half holds, the helper
 // gives back those bits as the float, never the integer's value.
-TEST_F(PlugInTest, FloatResultIsTheBitsOfTheLowHalf) {
+TEST_F(PluginTest, FloatResultIsTheBitsOfTheLowHalf) {
     for (float answer : {1.5f, -0.0f, -3.25e-41f, 3.4028235e38f}) {
         SCOPED_TRACE(answer);
         std::int32_t bits;
