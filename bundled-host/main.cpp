@@ -87,7 +87,8 @@ Options parseOptions(int argc, char** argv) {
     if (modes != 1) {
         line.refuse(modes == 0 ? "no scenario given" : "a scenario, --soak and --reloads each run alone");
     }
-    if ((options.soak || options.reloads) && (options.check || options.logUnprinted || !options.transcriptFile.empty())) {
+    if ((options.soak || options.reloads) &&
+        (options.check || options.logUnprinted || !options.transcriptFile.empty())) {
         line.refuse("--check, --log-unprinted and --transcript belong to a scenario");
     }
     if (options.seedGiven && !options.soak && !options.reloads) {
@@ -165,8 +166,9 @@ Scenario readScenarioFile(const fs::path& path) {
     return readScenario(input, path.string());
 }
 
-// Plays the scenario, prints the transcript and the log (unless told not to) whatever happened, then judges the run:
-// a step that failed, a breach of the host's rules, a difference from the expected files.
+// Plays the scenario, prints the transcript and the log (unless told not to) whatever happened,
+// then judges the run: a step that failed, a breach of the host's rules, a difference from the
+// expected files.
 int playScenario(const Options& options) {
     const fs::path scenarioFile = options.scenario;
     Scenario scenario = readScenarioFile(scenarioFile);
