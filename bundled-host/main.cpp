@@ -37,6 +37,7 @@ struct Options {
     std::string workDir;
     std::string transcriptFile;
     bool check = false;
+    bool logUnprinted = false;
     // The long runs instead of a scenario.
     bool soak = false;
     unsigned long long soakFrames = 0;
@@ -47,7 +48,8 @@ struct Options {
 };
 
 const char usage[] =
-    "usage: plumewake-host [--plugin FILE] [--workdir DIR] [--transcript FILE] [--check] SCENARIO\n"
+    "usage: plumewake-host [--plugin FILE] [--workdir DIR] [--transcript FILE] [--check]\n"
+    "                      [--log-unprinted] SCENARIO\n"
     "       plumewake-host [--plugin FILE] [--workdir DIR] --soak FRAMES [--seed S]\n"
     "       plumewake-host [--plugin FILE] [--workdir DIR] --reloads CYCLES [--seed S]\n"
     "  --plugin FILE      the plug-in to load (default Plumewake.asi)\n"
@@ -55,6 +57,7 @@ const char usage[] =
     "                     (default %TEMP%\\plumewake-host\\SCENARIO-NAME, or ...\\soak)\n"
     "  --transcript FILE  also write the transcript to FILE\n"
     "  --check            compare with SCENARIO's .transcript and .log files beside it\n"
+    "  --log-unprinted    print the transcript only, not Plumewake.log after it; the file stays\n"
     "  --soak FRAMES      play the seeded random player for FRAMES frames, over many loads\n"
     "  --reloads CYCLES   load, play and unload the plug-in CYCLES times in this process\n"
     "  --seed S           the random player's seed, a whole number (default: a random one)\n"
@@ -70,6 +73,7 @@ Options parseOptions(int argc, char** argv) {
     line.text("--workdir", options.workDir);
     line.text("--transcript", options.transcriptFile);
     line.flag("--check", options.check);
+    line.flag("--log-unprinted", options.logUnprinted);
     line.number("--soak", options.soakFrames, &options.soak);
     line.number("--reloads", options.reloadCycles, &options.reloads);
     line.number("--seed", options.seed, &options.seedGiven);
@@ -83,8 +87,9 @@ Options parseOptions(int argc, char** argv) {
     if (modes != 1) {
         line.refuse(modes == 0 ? "no scenario given" : "a scenario, --soak and --reloads each run alone");
     }
-    if ((options.soak || options.reloads) && (options.check || !options.transcriptFile.empty())) {
-        line.refuse("--check and --transcript belong to a scenario");
+    if ((options.soak || options.reloads) &&
+        (options.check || options.logUnprinted || !options.transcriptFile.empty())) {
+        line.refuse("--check, --log-unprinted and --transcript belong to a scenario");
     }
     if (options.seedGiven && !options.soak && !options.reloads) {
         line.refuse("--seed belongs to --soak and --reloads");
@@ -161,8 +166,9 @@ Scenario readScenarioFile(const fs::path& path) {
     return readScenario(input, path.string());
 }
 
-// Plays the scenario, prints the transcript and the log whatever happened, then judges the run:
-// a step that failed, a breach of the host's rules, a difference from the expected files.
+// Plays the scenario, prints the transcript and the log (unless told not to) whatever happened,
+// then judges the run: a step that failed, a breach of the host's rules, a difference from the
+// expected files.
 int playScenario(const Options& options) {
     const fs::path scenarioFile = options.scenario;
     Scenario scenario = readScenarioFile(scenarioFile);
@@ -196,7 +202,11 @@ int playScenario(const Options& options) {
     std::string transcript = joinLines(player.lines);
     std::printf("== transcript of %s\n%s", scenarioName.c_str(), transcript.c_str());
     fs::path logFile = workDir / "Plumewake.log";
-    printLog(logFile);
+    // Printing a log of millions of lines back through Wine costs far more than the plug-in took to
+    // write it, so a timed run leaves it out.
+    if (!options.logUnprinted) {
+        printLog(logFile);
+    }
     std::fflush(stdout);
     int status = exitDone;
     if (!transcriptFile.empty() && !writeBytes(transcriptFile, transcript)) {
