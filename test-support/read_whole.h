@@ -19,5 +19,5 @@ inline bool readWhole(const std::string& text) {
         ++written;
     }
     return trace.numbers.back().begin >= text.size() && numbersReadInGroup(trace) == 0 &&
-           written == 1 + 4 * trace.groups;
+           written == numbersUsed(trace);
 }

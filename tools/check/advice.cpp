@@ -247,7 +247,7 @@ std::string namedCharacter(const std::string& text, std::size_t position) {
 
 std::string whyNoNumber(const std::string& text, const Trace& trace) {
     const Extraction& failed = trace.numbers.back();
-    const bool atControl = trace.extractions == 1;
+    const bool atControl = colorNumbersTried(trace) == 0;
     const std::string word = wordAt(text, failed.begin);
     const char first = text[failed.begin];
     if (looksLikeUtf16(text)) {
@@ -283,12 +283,12 @@ std::string whyNoNumber(const std::string& text, const Trace& trace) {
     if (!hexNumber.empty()) {
         return hexNumber;
     }
-    if (!runOnFrom.empty() && trace.extractions == 2 && first != ',') {
+    if (!runOnFrom.empty() && colorNumbersTried(trace) == 1 && first != ',') {
         return "The control id must be a whole number: the plug-in reads " + runOnShown +
                " as the control id and then cannot read " + inQuotes(word) + " as a colour number.";
     }
     // A decimal comma, as in 1,5: a number before it, only digits after it.
-    if (first == ',' && !runOnFrom.empty() && runOnFrom.size() <= shownBytes && trace.extractions > 2 &&
+    if (first == ',' && !runOnFrom.empty() && runOnFrom.size() <= shownBytes && colorNumbersTried(trace) > 1 &&
         word.size() > 1 &&
         std::all_of(word.begin() + 1, word.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         const std::string written = runOnFrom + word;

@@ -18,7 +18,7 @@ const std::size_t groupsListed = listedWithoutAll;
 ReadingStop explainStop(const std::string& text, const Trace& trace, const std::string& afterCtrlZ,
                         std::ostream& out) {
     const Extraction& failed = trace.numbers.back();
-    const bool atControl = trace.extractions == 1;
+    const bool atControl = colorNumbersTried(trace) == 0;
     const std::size_t inGroup = numbersReadInGroup(trace);
     const Extraction& ignoredFrom = trace.numbers[trace.numbers.size() - 1 - inGroup];
     const bool atEndOfText = failed.begin >= text.size();
@@ -143,9 +143,9 @@ CheckResult reportOn(const ReadSettings& read, const std::string& path, const st
 
     const Extraction& last = trace.numbers.back();
     const bool reachedEnd = last.begin >= text.size() && afterCtrlZ.empty();
-    const bool noControl = trace.extractions == 1 && reachedEnd;
+    const bool noControl = colorNumbersTried(trace) == 0 && reachedEnd;
     const bool whole = !noControl && reachedEnd && numbersReadInGroup(trace) == 0;
-    const bool nothingUsed = !noControl && trace.extractions == 1;
+    const bool nothingUsed = !noControl && colorNumbersTried(trace) == 0;
 
     // Under another name the plug-in never opens the file: the report tells what it would do.
     if (namesThePluginsFile(fileName)) {
@@ -176,7 +176,7 @@ CheckResult reportOn(const ReadSettings& read, const std::string& path, const st
         return {partIgnored, stop};
     }
     showColors(form, out);
-    if (trace.extractions > 1) {
+    if (colorNumbersTried(trace) > 0) {
         describeUse(out);
     }
     for (const std::string& note : notesOnTheNumbers(text, trace)) {

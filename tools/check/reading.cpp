@@ -353,8 +353,17 @@ bool holdsText(const std::string& bytes) {
     return nextNonSpace(bytes, 0) < bytes.size();
 }
 
+std::size_t colorNumbersTried(const Trace& trace) {
+    return trace.extractions - 1;
+}
+
+std::size_t numbersUsed(const Trace& trace) {
+    return 1 + 4 * trace.groups;
+}
+
 std::size_t numbersReadInGroup(const Trace& trace) {
-    return trace.extractions == 1 ? 0 : (trace.extractions - 2) % 4;
+    const std::size_t tried = colorNumbersTried(trace);
+    return tried == 0 ? 0 : (tried - 1) % 4;
 }
 
 std::string plainText(float value) {

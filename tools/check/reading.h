@@ -71,6 +71,14 @@ Trace traceExtractions(const std::string& text);
 // Whether the trace got the control id and groups that the reader stored.
 bool sameAsThePlugin(const Trace& trace);
 
+// The numbers tried after the control id, the failing one included: 0 when reading stopped at the
+// control id. With numbersUsed, the one place that knows where the colour groups begin, so that a
+// line added to the format moves every report's counting together.
+std::size_t colorNumbersTried(const Trace& trace);
+
+// The numbers the reader used: the control id and four for each group read.
+std::size_t numbersUsed(const Trace& trace);
+
 // How many numbers of the group that the failing extraction stands in were read (0 to 3).
 std::size_t numbersReadInGroup(const Trace& trace);
 

@@ -955,7 +955,7 @@ Repair repairSettings(const std::string& bytes, const RepairChoices& choices, st
                           "reading here: " + whyNoNumber(repaired, trace);
         return refused(context, text);
     }
-    const std::size_t used = 1 + 4 * trace.groups;
+    const std::size_t used = numbersUsed(trace);
     if (used != numbers.size()) {
         std::size_t unused = nextNonSpace(repaired, 0);
         for (std::size_t item = 0; item < used; ++item) {
