@@ -506,22 +506,32 @@ Replacement replaceKeepingBackup(const std::string& path, const ReadForRewrite& 
     };
     const std::string unchanged = "so nothing is changed: it is as it was, and no backup is left.";
 
+    // Bytes under a fresh name beside the file, whole on disk before they take a name of their own.
+    // False when they are not: with why in message (the unfinished file removed), or none when the
+    // seam stopped the run there.
+    const auto writeFresh = [&](std::string& name, const std::string& bytes, const WriteStep (&steps)[3],
+                                bool backup, const std::string& what, const std::string& unfinished) {
+        Handle file = noHandle;
+        if (!step(steps[0], [&] { return createFreshBeside(name, file); })) {
+            result.message = stopped ? "" : what + " cannot be written (" + failureReason() + "), " + unchanged;
+            return false;
+        }
+        if (!step(steps[1], [&] { return writeAll(file, bytes); }) ||
+            !step(steps[2], [&] { return finish(file, name, original, backup); })) {
+            if (!stopped) {
+                const std::string reason = failureReason();
+                abandon(file);
+                result.message = what + " cannot be written (" + reason + "), " + unchanged + removeOwn(name, unfinished);
+            }
+            return false;
+        }
+        return true;
+    };
+
     // The copy of the original, whole on disk before it takes a backup's name.
     std::string copy;
-    Handle file = noHandle;
-    if (!step(WriteStep::backupCreated, [&] { return createFreshBeside(copy, file); })) {
-        result.message = stopped ? "" : "the backup cannot be written (" + failureReason() + "), " + unchanged;
-        return result;
-    }
-    if (!step(WriteStep::backupWritten, [&] { return writeAll(file, original.bytes); }) ||
-        !step(WriteStep::backupFlushed, [&] { return finish(file, copy, original, true); })) {
-        if (stopped) {
-            return result;
-        }
-        const std::string reason = failureReason();
-        abandon(file);
-        result.message = "the backup cannot be written (" + reason + "), " + unchanged +
-                         removeOwn(copy, "an unfinished copy of the original");
+    if (!writeFresh(copy, original.bytes, {WriteStep::backupCreated, WriteStep::backupWritten, WriteStep::backupFlushed},
+                    true, "the backup", "an unfinished copy of the original")) {
         return result;
     }
     const bool named = step(WriteStep::backupNamed, [&] {
@@ -551,22 +561,11 @@ Replacement replaceKeepingBackup(const std::string& path, const ReadForRewrite& 
 
     // The repaired bytes under a fresh name, whole on disk before they take the original's.
     std::string fresh;
-    if (!step(WriteStep::repairCreated, [&] { return createFreshBeside(fresh, file); })) {
-        if (stopped) {
-            return result;
+    if (!writeFresh(fresh, repaired, {WriteStep::repairCreated, WriteStep::repairWritten, WriteStep::repairFlushed},
+                    false, "the repaired file", "an unfinished repaired file")) {
+        if (!result.message.empty()) {
+            result.message += dropBackup();
         }
-        result.message = "the repaired file cannot be written (" + failureReason() + "), " + unchanged + dropBackup();
-        return result;
-    }
-    if (!step(WriteStep::repairWritten, [&] { return writeAll(file, repaired); }) ||
-        !step(WriteStep::repairFlushed, [&] { return finish(file, fresh, original, false); })) {
-        if (stopped) {
-            return result;
-        }
-        const std::string reason = failureReason();
-        abandon(file);
-        result.message = "the repaired file cannot be written (" + reason + "), " + unchanged +
-                         removeOwn(fresh, "an unfinished repaired file") + dropBackup();
         return result;
     }
 
