@@ -122,10 +122,11 @@ async function testRepairs(browser) {
         return { written: many.written, count: many.changes.length, last: many.changes[many.changes.length - 1],
             comment: comment.changes.join("\n") };
     });
-    check(hostile.written && hostile.count === 100000 && hostile.last === "line 1, column 200001: removed a Ctrl-Z " +
-        "byte, which Windows takes as the end of the file, so that the numbers after it are read",
+    // The words are the C++'s, pinned by its own test; here, that the page's build places and shortens alike.
+    check(hostile.written && hostile.count === 100000 && hostile.last.startsWith("line 1, column 200001: "),
         "repair: 100,000 Ctrl-Z bytes, each placed", JSON.stringify(hostile).slice(0, 400));
-    check(hostile.comment === 'line 1, column 12: removed the comment ";' + "x".repeat(39) + '"... (1000001 bytes in all)',
+    check(hostile.comment.startsWith("line 1, column 12: ") && hostile.comment.endsWith('"... (1000001 bytes in all)') &&
+        hostile.comment.length < 200,
         "repair: a comment of a megabyte, shortened", hostile.comment.slice(0, 400));
 
     // Generated files, repaired by the page and by the checker: the same changes, the same bytes.
