@@ -102,9 +102,9 @@ std::string inWords(int count) {
     return amount + (count == 1 ? " number" : " numbers");
 }
 
-} // namespace
-
-// One pass, keeping only the line before.
+// In a file laid out one group per line, the first line (but the last) whose numbers are not a
+// whole number of groups, and how every group after it takes its numbers shifted; empty when there
+// is none. One pass, keeping only the line before.
 std::string noteOnLineCounts(const std::string& text) {
     std::size_t lines = 0;     // that hold text
     bool fullLine = false;     // a line of exactly one group
@@ -158,8 +158,6 @@ std::string noteOnLineCounts(const std::string& text) {
     }
     return lines >= 3 && fullLine ? note : std::string();
 }
-
-namespace {
 
 // "0x56 is a hexadecimal number: write 86." when the text at position continues a 0 into one.
 std::string hexadecimal(const std::string& text, const std::string& runOnFrom, std::size_t position) {

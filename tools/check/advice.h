@@ -19,8 +19,3 @@ std::string namedCharacter(const std::string& text, std::size_t position);
 // Notes on the numbers the plug-in read: numbers written together, a line with a number too few or
 // too many in a file laid out one group per line, colours written from 0 to 1. One line each.
 std::vector<std::string> notesOnTheNumbers(const std::string& text, const Trace& trace);
-
-// In a file laid out one group per line, the first line (but the last) whose numbers are not a
-// whole number of groups, and how every group after it takes its numbers shifted; empty when there
-// is none.
-std::string noteOnLineCounts(const std::string& text);
